@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the door needs to build and test, when missing.
+set -euo pipefail
+needed=(cmake g++ make googletest libgtest-dev libbenchmark-dev libncurses-dev tmux python3)
+missing=()
+for pkg in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,30 @@
+#include "door/exits.h"
+
+#include "door/output.h"
+#include "door/timekeeping.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "setup/session.h"
+
+void LEAVE() {
+  ansi_print("\x1b[0;36m");
+  if (!session.exit_banner.empty()) {
+    color_print(session.exit_banner + "``}", 0, 1);
+    WAIT(3);
+  }
+  if (session.local_mode == 0) COMCLOSE();
+  hw::close_all_files();
+  SETCURSOR(0);
+  throw ProgramEnd{};
+}
+
+void CARRIER() {
+  COMCLOSE();
+  session.local_mode = 1;
+  std::string crlf = session.crlf.empty() ? "\r\n" : session.crlf;
+  SENDTEXT(crlf + crlf + "* Lost Carrier *" + crlf + crlf);
+  hw::close_all_files();
+  throw ProgramEnd{};
+}

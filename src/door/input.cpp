@@ -1,0 +1,137 @@
+#include "door/input.h"
+
+#include "door/chat.h"
+#include "door/exits.h"
+#include "door/numbers.h"
+#include "door/output.h"
+#include "door/shell.h"
+#include "door/status.h"
+#include "door/timekeeping.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/keys.h"
+#include "hw/wait.h"
+#include "setup/session.h"
+
+namespace {
+
+namespace key = hw::key;
+
+int16_t return_to_bbs() {
+  ansi_print("\x1b[0;1;31m");
+  color_print(session.crlf + session.crlf + "Returning You To The BBS", 1, 1);
+  WAIT(2);
+  LEAVE();
+}
+
+int16_t start_chat() {
+  if (session.chat_active != 0) return 0;
+  DOCHAT();
+  return 13;
+}
+
+int16_t status_view(int16_t view) {
+  STATUS(view);
+  return kKeyStatusChanged;
+}
+
+int16_t more_time() {
+  session.time_adjust = static_cast<int16_t>(session.time_adjust + 5);
+  return 0;
+}
+
+int16_t less_time() {
+  session.time_adjust = static_cast<int16_t>(session.time_adjust - 5);
+  return 0;
+}
+
+// The sysop's keys on the local keyboard, in the PC numbering.
+struct SysopKey {
+  int key;
+  int16_t (*action)();
+};
+constexpr SysopKey kSysopKeys[] = {
+    {key::kF5, [] { return dos_shell(); }},
+    {key::kF8, return_to_bbs},
+    {key::kF10, start_chat},
+    {key::kCtrlF10, [] { return static_cast<int16_t>(key::kCtrlF10); }},  // answer page: nothing acts on it
+    {key::kHome, [] { return status_view(0); }},
+    {key::kEnd, [] { return status_view(2); }},
+    {key::kPgDn, [] { return status_view(4); }},
+    {key::kUp, more_time},
+    {key::kDown, less_time},
+};
+
+int16_t fold(int code) {
+  if (session.chat_active == 0 && code >= 'a' && code <= 'z') return static_cast<int16_t>(code - 32);
+  return static_cast<int16_t>(code);
+}
+
+}  // namespace
+
+void wait_for_key() { hw::wait_for_input(1.0); }
+
+int16_t poll_key() {
+  clock_update();
+  time_check();
+  if (session.local_mode == 0 && COMEMPTY() == 0) {
+    int16_t b = COMGET();
+    if (b <= 0) return 0;
+    return fold(b);
+  }
+  if (KEYREADY() == 0) return 0;
+  int k = KEYREAD();
+  if (k == key::kEscape) return key::kEscape;
+  for (const SysopKey& s : kSysopKeys)
+    if (s.key == k) return s.action();
+  if (k == 0) return 0;
+  int16_t code = fold(k);
+  return code < 255 ? code : 0;
+}
+
+void line_input(std::string& field) {
+  ansi_print("\x1b[0;1;37m");
+  size_t width = field.size();
+  size_t position = 0;
+  for (;;) {
+    session.last_key_seconds = GETTIME();
+    int16_t k;
+    while ((k = poll_key()) == 0) {
+      idle_check();
+      wait_for_key();
+    }
+    if (k == kKeyStatusChanged) {
+      ansi_print("\x1b[0;1;37m");
+      continue;
+    }
+    if (k == kKeyEnter) break;
+    if (k == 8) {
+      if (position > 0) {
+        erase_chars(1);
+        --position;
+        field[position] = ' ';
+      }
+      continue;
+    }
+    if (k >= 32 && k <= 126 && position < width) {
+      char c = static_cast<char>(k >= 'a' && k <= 'z' ? k - 32 : k);
+      field[position++] = c;
+      SENDTEXT(std::string(1, c));
+    }
+  }
+  field = trim_field(field);
+  new_lines(1);
+}
+
+std::string trim_field(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\0') t.back() = ' ';
+  return trim_right(t);
+}
+
+void ini_value(const std::string& line, const std::string& key, std::string& value) {
+  if (line.size() > 3 && to_upper(line.substr(0, 3)) == "REM") return;
+  size_t at = to_upper(line).find(to_upper(key));
+  if (at == std::string::npos) return;
+  value = trim_right(line.substr(at + key.size()));
+}

@@ -1,0 +1,61 @@
+#include "door/more.h"
+
+#include "door/input.h"
+#include "door/output.h"
+#include "door/timekeeping.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/keys.h"
+#include "setup/session.h"
+
+namespace {
+
+// Home, End, PgDn, PgUp and F1 to F10, by scan code alone: the keypad digits
+// that share these scan codes are taken too, and thrown away.
+bool served_at_line_end(int key) {
+  int scan = hw::key::scan_code(key);
+  return scan == 71 || scan == 79 || scan == 81 || scan == 73 || (scan >= 59 && scan <= 68);
+}
+
+const char* const kPromptAnsi =
+    "\x1b[25C\x1b[1;36;40mPress \x1b[31m[ \x1b[37mAny Key \x1b[31m]\x1b[36m to Continue \x1b[0m";
+const char* const kPromptPlain = "                         Press [ Any Key ] to Continue ";
+
+bool continues(int16_t k) { return (k >= 32 && k <= 126) || k == 11 || k == 24 || k == 13; }
+
+}  // namespace
+
+void more_prompt() {
+  session.page_lines = static_cast<int16_t>(session.page_lines + 1);
+  int waiting = KEYREADY();
+  if (waiting != 0 && served_at_line_end(waiting)) poll_key();
+  if (session.page_length > session.page_lines) return;
+  session.page_lines = 0;
+  if (session.page_length == 0) {
+    // Without a page length every line end is a page boundary, and
+    // type-ahead is thrown away; only Ctrl-K or Ctrl-X keeps the caller awake.
+    int last = 0;
+    if (KEYPEEK() != 0) {
+      if (KEYREADY() != 0) last = KEYREAD();
+      if (session.local_mode == 0 && COMEMPTY() == 0) last = COMGET();
+    }
+    if (last != 11 && last != 24) return;
+  }
+  session.last_key_seconds = GETTIME();
+}
+
+void press_any_key() {
+  color_print(session.ansi_mode == 1 ? kPromptAnsi : kPromptPlain, 0, 0);
+  session.last_key_seconds = GETTIME();
+  for (;;) {
+    idle_check();
+    int16_t k = poll_key();
+    if (continues(k)) break;
+    if (k == 0) wait_for_key();
+  }
+  if (session.ansi_mode == 1)
+    ansi_print("\x1b[57D\x1b[K");
+  else
+    erase_chars(57);
+  ansi_print("\x1b[0;1;33m");
+}

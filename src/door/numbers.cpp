@@ -1,0 +1,80 @@
+#include "door/numbers.h"
+
+#include <cctype>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "hw/errors.h"
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename Int>
+Int rounded(double value) {
+  double r = std::nearbyint(value);  // the default rounding mode: halves to even
+  if (!std::isfinite(r) || r < std::numeric_limits<Int>::min() || r > std::numeric_limits<Int>::max())
+    throw RunTimeError{6, "overflow"};
+  return static_cast<Int>(r);
+}
+
+}  // namespace
+
+double text_value(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  size_t end = i;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    size_t exp_digits = 0;
+    while (j < text.size() && digit(text[j])) ++j, ++exp_digits;
+    if (exp_digits > 0) end = j;
+  }
+  std::string number(text.substr(start, end - start));
+  for (char& c : number)
+    if (c == 'D' || c == 'd') c = 'E';
+  return std::strtod(number.c_str(), nullptr);
+}
+
+double hex_value(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  double value = 0;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    value = value * 16 + (digit(c) ? c - '0' : c - 'A' + 10);
+  }
+  return value;
+}
+
+int16_t to_int16(double value) { return rounded<int16_t>(value); }
+int32_t to_int32(double value) { return rounded<int32_t>(value); }
+
+std::string number_text(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string trim_right(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string to_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}

@@ -1,0 +1,84 @@
+#include "door/output.h"
+
+#include <array>
+
+#include "door/more.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "quizdb/access.h"
+#include "setup/session.h"
+
+namespace {
+
+constexpr char kColourChars[7] = {'~', '`', '@', '^', '|', '{', '}'};
+// The bright and the normal-intensity sequence of each colour, in that order.
+constexpr std::array<const char*, 7> kBright = {"\x1b[0;1;34m", "\x1b[0;1;32m", "\x1b[0;1;36m", "\x1b[0;1;31m",
+                                                "\x1b[0;1;35m", "\x1b[0;1;33m", "\x1b[0;1;37m"};
+constexpr std::array<const char*, 7> kNormal = {"\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m",
+                                                "\x1b[0;35m", "\x1b[0;33m", "\x1b[0;37m"};
+constexpr const char* kBlackOnWhite = "\x1b[0;30;47m";
+constexpr const char* kBlink = "\x1b[5m";
+
+void replace_all(std::string& text, const std::string& code, const std::string& sequence, bool ansi) {
+  int16_t changed = 0, error = 0;
+  REPLACST(text, code, ansi ? sequence : std::string(), changed, error);
+}
+
+// Centres what follows the first "||" on an 80-column line. Code characters
+// count as columns, as they always have.
+void centre(std::string& text) {
+  size_t at = text.find("||");
+  if (at == std::string::npos) return;
+  std::string rest = text.substr(at + 2);
+  long half = static_cast<long>(rest.size()) / 2;
+  long before = std::max(0L, 39 - half), after = std::max(0L, 40 - half);
+  text = std::string(static_cast<size_t>(before), ' ') + rest + std::string(static_cast<size_t>(after), ' ');
+}
+
+}  // namespace
+
+std::string expand_markup(const std::string& source, bool ansi) {
+  std::string text = source;
+  centre(text);
+  replace_all(text, "``", "\r\n", true);  // CR LF in both modes, whatever crlf holds
+  // Longer codes go first, so a prefix always binds to the character after it.
+  for (int i = 0; i < 7; ++i) replace_all(text, std::string("%*") + kColourChars[i], std::string(kNormal[i]) + kBlink, ansi);
+  for (int i = 0; i < 7; ++i) replace_all(text, std::string("%") + kColourChars[i], std::string(kBright[i]) + kBlink, ansi);
+  replace_all(text, "%\\", std::string(kBlackOnWhite) + kBlink, ansi);
+  for (int i = 0; i < 7; ++i) replace_all(text, std::string("*") + kColourChars[i], kNormal[i], ansi);
+  for (int i = 0; i < 7; ++i) replace_all(text, std::string(1, kColourChars[i]), kBright[i], ansi);
+  replace_all(text, "\\\\", kBlackOnWhite, ansi);
+  return text;
+}
+
+void color_print(const std::string& text, int16_t bell, int16_t line_end) {
+  SENDTEXT(expand_markup(text, session.ansi_mode == 1));
+  if (line_end == 1) new_lines(1);
+  if (bell == 1 && session.local_mode == 0) SENDCHAR(7);
+}
+
+void ansi_print(const std::string& text) {
+  if (session.ansi_mode == 1) SENDTEXT(text);
+}
+
+void new_lines(int16_t count) {
+  do {
+    SENDTEXT(session.crlf);
+    more_prompt();
+  } while (--count > 0);
+}
+
+void erase_chars(int16_t count) {
+  std::string text;
+  for (int i = 0; i < std::max<int>(count, 1); ++i) text += "\b \b";
+  SENDTEXT(text);
+}
+
+void clear_screen() {
+  CLEARWINDOW();
+  if (session.local_mode == 1) return;
+  if (session.ansi_mode == 1)
+    SENDRAW(session.ansi_cls);
+  else
+    SENDCHAR(12);
+}

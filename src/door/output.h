@@ -1,0 +1,20 @@
+// Everything the door says goes through here: text in the door's colour
+// markup, expanded to ANSI sequences for a colour caller or stripped for a
+// plain one, written to the local screen and the caller at once.
+//
+// Markup: ~ blue, ` green, @ cyan, ^ red, | magenta, { yellow, } white (bright;
+// "*" before one gives normal intensity, "%" blinking, "%*" both); "\\" black
+// on white ("%\" blinking); two grave accents a line end; "||" centres the rest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void color_print(const std::string& text, int16_t bell, int16_t line_end);
+void ansi_print(const std::string& text);
+void new_lines(int16_t count);
+void erase_chars(int16_t count);
+void clear_screen();
+
+// The markup expanded for the terminal mode, as color_print writes it.
+std::string expand_markup(const std::string& text, bool ansi);

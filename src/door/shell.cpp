@@ -1,0 +1,3 @@
+#include "door/shell.h"
+
+int16_t dos_shell() { return 13; }

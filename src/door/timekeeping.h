@@ -1,0 +1,26 @@
+// The door's clock and the limits of a call: the caller's time, the
+// five-minute warning, four minutes of inactivity, and the credit of minutes
+// spent waiting for the sysop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hw/clock.h"
+
+// Seconds since 1 January 1970 by the door's own calendar rule, from the
+// local date and time. Read once, then carried on by a monotonic clock so
+// that elapsed times do not jump when the system clock is set.
+int32_t GETTIME();
+// The classic reading of one local date and time.
+int32_t classic_reading(const hw::LocalTime& t);
+// Starts the door clock afresh (a new run, or a test with a new clock).
+void reset_door_clock();
+
+void WAIT(int16_t seconds);
+void time_check();
+void idle_check();
+void TIMCRED(int16_t flag);
+
+// The five characters hh:mm of the time of day now.
+std::string clock_hhmm();

@@ -1,0 +1,193 @@
+#include "game/game.h"
+
+#include <new>
+
+#include "door/exits.h"
+#include "door/input.h"
+#include "door/numbers.h"
+#include "door/output.h"
+#include "door/more.h"
+#include "door/status.h"
+#include "door/timekeeping.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/files.h"
+#include "hw/signals.h"
+#include "quizdb/access.h"
+#include "quizdb/editor.h"
+#include "quizdb/game_state.h"
+#include "setup/initdoor.h"
+#include "setup/session.h"
+
+namespace {
+
+constexpr int kConfigFile = 1;
+
+void read_game_settings() {
+  std::string game_over_text, editor_level_text, line;
+  while (hw::file_read_line(kConfigFile, line)) {
+    ini_value(line, "trovell game over=", game_over_text);
+    ini_value(line, "trovell editor level=", editor_level_text);
+  }
+  hw::close_all_files();
+  game.game_over_limit = to_int32(text_value(game_over_text));
+  game.editor_level = to_int16(text_value(editor_level_text));
+}
+
+[[noreturn]] void question_file_missing() {
+  // For the sysop alone: the caller sees nothing of it.
+  hw::write_local("\a");
+  CLEARWINDOW();
+  hw::write_local("\x1b[0;1;33mWoops! Can't find " + question_path() + "\r\nThe game has not been set up. Run SETUP.\r\n");
+  if (session.local_mode == 0) COMCLOSE();
+  hw::close_all_files();
+  throw ProgramEnd{};
+}
+
+void ask_display_mode_and_greet() {
+  game.question_order.assign(static_cast<size_t>(game.question_count) + 1, 0.0f);
+  game.question_pool.assign(static_cast<size_t>(game.question_count) + 1, 0.0f);
+  draw_menu();
+  clear_screen();
+  if (session.ansi_mode == 0) color_pick();
+  clear_screen();
+  if (game.display_mode != 1)
+    color_print(session.ansi_mode == 1 ? game.title_box_color : game.title_box_mono, 0, 1);
+}
+
+void ask_another_try(std::string& answer) {
+  do {
+    clear_screen();
+    ansi_print("\x1b[0;1;32m");
+    color_print("Take another try at the Trovell Quiz? (Y/N) ", 0, 0);
+    answer = " ";
+    line_input(answer);
+  } while (answer != "Y" && answer != "N");
+}
+
+[[noreturn]] void quiz_sequence() {
+  for (;;) {
+    clear_screen();
+    game.player_score = 0;
+    if (game.display_mode != 1)
+      color_print(session.ansi_mode == 1 ? game.play_frame_color : game.play_frame_mono, 0, 0);
+    play_game();
+    write_scores();
+    std::string answer;
+    ask_another_try(answer);
+    if (answer == "N") break;
+  }
+  hw::close_all_files();
+  READ_SCORES();
+  new_lines(1);
+  press_any_key();
+  LEAVE();
+}
+
+[[noreturn]] void run_editor() {
+  editor();
+  throw ProgramRestart{};
+}
+
+void end_cleanly(void (*step)()) {
+  try {
+    step();
+  } catch (ProgramEnd&) {
+  }
+}
+
+}  // namespace
+
+std::string question_path() { return session.home_dir + "TROVELL/TROVELL.DAT"; }
+std::string score_path() { return session.home_dir + "TROVELL/TROVELL.SCR"; }
+
+void main_sequence() {
+  session.door_title = "Trovell Quiz";
+  initialize();
+  read_game_settings();
+  if (ACCESS(question_path()) == 1) question_file_missing();
+  session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
+  if (ACCESS(score_path()) == 1) create_score_file();
+  game.player_name = to_upper(session.first_name) + " " + to_upper(session.last_name);
+  open_question_file(question_path());
+  game.question_count = count_questions();
+  if (game.editor_level == 1) {
+    // An editor-only run whose caller the editor turns away would start over
+    // without end: such a caller leaves instead.
+    if (game.editor_level > session.security_level) {
+      editor();
+      LEAVE();
+    }
+    run_editor();
+  }
+  ask_display_mode_and_greet();
+  main_menu();
+}
+
+void main_menu() {
+  for (;;) {
+    ansi_print("\x1b[0;1;32m");
+    color_print(session.crlf + "  Would you like to:" + session.crlf, 0, 1);
+    color_print("^[{P^]}lay quiz``^[{S^]}ee scores``^[{V^]}iew instructions", 0, 1);
+    if (game.editor_level <= session.security_level) color_print("^[{E^]}dit quiz database", 0, 1);
+    color_print("^[{Q^]}uit game", 0, 0);
+    color_print("````@ =[> ", 0, 0);
+    std::string choice = " ";
+    line_input(choice);
+    if (choice == "V") {
+      clear_screen();
+      info();
+    } else if (choice == "E") {
+      run_editor();
+    } else if (choice == "S") {
+      READ_SCORES();
+    } else if (choice == "P") {
+      quiz_sequence();
+    } else if (choice == "Q") {
+      LEAVE();
+    }
+  }
+}
+
+int run_door(const std::vector<std::string>& args) {
+  command_line.clear();
+  for (const std::string& a : args) command_line += (command_line.empty() ? "" : " ") + a;
+  hw::install_signal_handlers();
+  for (;;) {
+    std::string line = command_line;
+    reset_session();
+    reset_game_state();
+    reset_status_clock();
+    hw::close_all_files();
+    command_line = line;
+    try {
+      main_sequence();
+    } catch (ProgramRestart&) {
+      hw::close_all_files();
+      continue;
+    } catch (ProgramEnd&) {
+    } catch (RunTimeError& failure) {
+      try {
+        error_handler(failure);
+      } catch (ProgramEnd&) {
+      }
+    } catch (std::bad_alloc&) {
+      try {
+        error_handler(RunTimeError{7, "out of memory"});
+      } catch (ProgramEnd&) {
+      }
+    } catch (std::exception& e) {
+      try {
+        error_handler(RunTimeError{51, e.what()});
+      } catch (ProgramEnd&) {
+      }
+    }
+    break;
+  }
+  // The line is released once, whichever way the program ended.
+  end_cleanly([] { COMCLOSE(); });
+  hw::close_all_files();
+  hw::refresh_view();
+  reset_door_clock();
+  return 0;
+}

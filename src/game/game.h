@@ -1,0 +1,38 @@
+// The game's top level: start-up, the main menu, the quiz sequence, and the
+// routines of the quiz itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hw/errors.h"
+
+// Runs the door with the BBS's command-line arguments; returns the exit code.
+int run_door(const std::vector<std::string>& args);
+
+// One pass of the program from its entry: settings, file checks, the menu.
+// Throws ProgramRestart when the editor returns.
+void main_sequence();
+void main_menu();
+
+// Paths of the game's files below home_dir.
+std::string question_path();
+std::string score_path();
+
+// Fixed screens.
+void draw_menu();
+void color_pick();
+void info();
+
+// The quiz.
+void play_game();
+// Fixes the shuffle's seed (tests); 0 goes back to the time of day.
+void set_shuffle_seed(unsigned seed);
+
+// The top-ten table.
+void create_score_file();
+void write_scores();
+void READ_SCORES();
+
+// The error handler: reports the failure, logs it, releases the line.
+void error_handler(const RunTimeError& failure);

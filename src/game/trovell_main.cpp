@@ -1,0 +1,39 @@
+// trovell: the quiz door. A BBS starts it as, for example, trovell NODE=2;
+// a sysop tries it out with trovell NODE=1 LOCAL.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "hw/console.h"
+#include "hw/cp437.h"
+#include "hw/terminal.h"
+
+namespace {
+
+// A node in the background has nobody watching its screen; when the sysop
+// asks for it, its last screen is kept in a file, so the reason it ended
+// (a configuration message, a lost carrier, an error report) can be read.
+void dump_final_screen() {
+  const char* path = std::getenv("TROVELL_SCREEN_DUMP");
+  if (!path || !*path) return;
+  std::ofstream out(path, std::ios::trunc);
+  const hw::Screen& s = hw::local_screen();
+  for (int r = 1; r <= hw::kRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= hw::kCols; ++c) line += hw::utf8_of_cp437(s.cell(r, c).ch);
+    out << line << "\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  hw::terminal_open();
+  int code = run_door(args);
+  hw::terminal_close();
+  dump_final_screen();
+  return code;
+}

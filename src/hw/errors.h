@@ -1,0 +1,24 @@
+// How the door ends and fails. Every way out unwinds to the program's entry
+// with one of these, so the terminal is restored on the way and the whole
+// program can run inside a test.
+#pragma once
+
+#include <string>
+
+// A run-time failure, carrying the number of the door's error table
+// (53 File not found, 61 Disk full, ...). The error handler reports it.
+struct RunTimeError {
+  int number;
+  std::string detail;  // for the developer; not part of the report
+};
+
+// The program ends here (LEAVE, CARRIER, a set-up message, the handler).
+struct ProgramEnd {};
+
+// The database editor returned: start the program over from its entry.
+struct ProgramRestart {};
+
+// The error number for an errno value met while working on a file.
+int error_for_errno(int err, bool directory_missing = false);
+
+[[noreturn]] void throw_errno(int err, const std::string& what);

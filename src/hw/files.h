@@ -1,0 +1,51 @@
+// Files by number, as the door has always opened them: a small table maps a
+// number to an open file, and close_all_files() closes every entry. Failures
+// are run-time errors carrying the door's error numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hw {
+
+enum class FileMode {
+  Input,   // a text file read line by line
+  Append,  // a text file written at its end, created when missing
+  Random,  // records read and written by position, created when missing
+  Binary,  // read only, by position
+};
+
+void file_open(int number, const std::string& path, FileMode mode);
+bool file_is_open(int number);
+void file_close(int number);
+void close_all_files();
+int free_file_number();
+
+// A line ends at CR LF, a bare LF or a bare CR; false at the end of the file.
+bool file_read_line(int number, std::string& line);
+bool file_at_end(int number);
+
+int64_t file_length(int number);
+// Reads up to len bytes at offset; fewer at the end of the file.
+std::string file_read_at(int number, int64_t offset, size_t len);
+void file_write_at(int number, int64_t offset, std::string_view bytes);
+void file_append(int number, std::string_view bytes);
+
+// An advisory lock (fcntl) over the whole file while the object lives, so that
+// several nodes can read, update and append the shared files safely.
+class FileLock {
+ public:
+  FileLock(int number, bool exclusive);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// ACCESS's test: the file exists and can be opened for reading.
+bool file_readable(const std::string& path);
+
+}  // namespace hw

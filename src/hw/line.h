@@ -1,0 +1,28 @@
+// The caller's line as a transport: a serial device, a pseudo-terminal, and
+// later a socket or standard I/O, each behind the same few verbs. The comm
+// driver (comm.h) owns one and keeps the receive ring in front of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hw {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // A descriptor that becomes readable when bytes or a hang-up arrive.
+  virtual int fd() const = 0;
+  // Sends every byte; false when the far end is gone (a lost carrier).
+  virtual bool send(std::string_view bytes) = 0;
+  // Takes up to max bytes without blocking: the count, 0 when nothing is
+  // there now, -1 when the far end has hung up.
+  virtual long receive(uint8_t* buf, size_t max) = 0;
+  // Carrier detect, as far as the transport can tell.
+  virtual bool carrier() = 0;
+  // Lets go of the line without hanging up, so the BBS keeps the call.
+  virtual void release() = 0;
+};
+
+}  // namespace hw

@@ -1,0 +1,33 @@
+// The quiz's program-wide variables, shared by the game and the database
+// editor. They live for one program run and are cleared by the restart that
+// follows the editor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quizdb/questions.h"
+
+struct GameState {
+  int32_t game_over_limit = 0;
+  int16_t editor_level = 0;
+  int16_t question_count = 0;
+  int32_t player_score = 0;
+  std::string player_name;
+  int32_t display_mode = 0;
+  std::vector<float> question_order;
+  std::vector<float> question_pool;
+  QuestionRecord question_record;
+  std::array<std::string, 11> score_table;  // places 1 to 10
+  std::string play_frame_color;
+  std::string play_frame_mono;
+  std::string title_box_color;
+  std::string title_box_mono;
+  std::string instructions_text;
+};
+
+extern GameState game;
+
+void reset_game_state();

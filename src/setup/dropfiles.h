@@ -1,0 +1,23 @@
+// The readers of the BBS drop files. Each returns 0 when its file was read and
+// 1 when the file does not exist; a file that exists but is short or holds a
+// number too large for its field is a run-time error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The path of this node's drop file, from its NODE<n>= line.
+extern std::string drop_path;
+
+int16_t read_doorsys();
+int16_t read_sfdoors();
+int16_t read_chaintxt();
+int16_t read_dorinfo();
+int16_t read_pcbsys();
+int16_t read_pcbuser();
+
+// The common rules the readers share.
+void split_name(const std::string& full_name);   // user_name, first_name, last_name
+std::string capitalise(const std::string& part);  // MARY-ANN -> Mary-ann
+void apply_sysop_rule();                          // first name SYSOP -> sysop_name
+void apply_local_rule();                          // com_port 0 -> local_mode 1

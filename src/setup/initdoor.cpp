@@ -1,0 +1,286 @@
+#include "setup/initdoor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "door/exits.h"
+#include "door/input.h"
+#include "door/numbers.h"
+#include "door/output.h"
+#include "door/status.h"
+#include "door/timekeeping.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "hw/wait.h"
+#include "quizdb/access.h"
+#include "setup/dropfiles.h"
+#include "setup/session.h"
+
+namespace {
+
+constexpr int kConfigFile = 1;
+
+struct Settings {
+  std::string drop_name;
+  std::string nodes_text;
+  std::string lock_text;
+  std::string baud_text;
+};
+
+std::string upper_command() {
+  size_t start = command_line.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : to_upper(command_line.substr(start));
+}
+
+std::vector<std::string> config_lines() {
+  std::vector<std::string> lines;
+  hw::file_open(kConfigFile, session.config_path, hw::FileMode::Input);
+  std::string line;
+  while (hw::file_read_line(kConfigFile, line)) lines.push_back(line);
+  hw::file_close(kConfigFile);
+  return lines;
+}
+
+// A pause the sysop can cut short with a key.
+void pause_or_key(int seconds) {
+  int32_t start = GETTIME();
+  while (GETTIME() - start < seconds && KEYREADY() == 0) hw::wait_for_input(0.25);
+}
+
+[[noreturn]] void end_program() {
+  if (session.local_mode == 0) COMCLOSE();
+  hw::close_all_files();
+  throw ProgramEnd{};
+}
+
+void find_config_file() {
+  const char* dalvane = std::getenv("DALVANE");
+  session.config_path = dalvane ? dalvane : "";
+  if (ACCESS(session.config_path) != 0) {
+    SENDTEXT("\r\n\r\n\aDALVANE.INI not found!  Run DALVSET.EXE to create file.");
+    WAIT(3);
+    end_program();
+  }
+}
+
+void take_node_number() {
+  std::string cmd = upper_command();
+  size_t at = cmd.find("NODE=");
+  session.node_number = at == std::string::npos ? 1 : to_int16(text_value(cmd.substr(at + 5)));
+}
+
+void first_pass(Settings& s) {
+  std::string node_key = "NODE" + std::to_string(session.node_number) + "=";
+  for (const std::string& line : config_lines()) {
+    ini_value(line, node_key, drop_path);
+    ini_value(line, "BBS NAME=", session.bbs_name);
+    if (session.bbs_type != "LOCAL") ini_value(line, "BBS TYPE=", session.bbs_type);
+    ini_value(line, "NODES=", s.nodes_text);
+  }
+  session.node_count = to_int16(text_value(s.nodes_text));
+}
+
+void check_node() {
+  if (session.node_number != 0 && session.node_number <= session.node_count) return;
+  SENDTEXT("\a");
+  SENDTEXT("\r\nCan't find node" + number_text(session.node_number) + ". There are" +
+           number_text(session.node_count) + " nodes in the system. Which Node?\r\nCommand Line Format: FILENAME NODE=x\r\n" +
+           "Change x to the proper node number, 1=Single Node\r\n\r\n");
+  pause_or_key(3);
+  end_program();
+}
+
+// A slash separates directories as well as a backslash does.
+void split_drop_path(Settings& s) {
+  size_t sep = drop_path.find_last_of("\\/");
+  if (sep == std::string::npos) throw RunTimeError{5, "drop path without a directory"};
+  session.drop_dir = drop_path.substr(0, sep);
+  s.drop_name = drop_path.substr(sep + 1);
+  if (s.drop_name.find("DORINFO") != std::string::npos) s.drop_name = "DORINFO";
+}
+
+void check_bbs_name() {
+  if (!session.bbs_name.empty()) return;
+  CLEARWINDOW();
+  SENDTEXT("\aBBS Name Not found! Please use DALVSET.EXE to set up your system!\r\n");
+  pause_or_key(3);
+  end_program();
+}
+
+void prepare_texts() {
+  session.crlf = "\r\n";
+  session.expired_text = session.crlf + session.crlf + "Your time has expired..." + session.crlf;
+  session.warn_text = session.crlf + "You have less than 5 minutes left!" + session.crlf + session.crlf;
+  session.ansi_cls = "\x1b[0m\x1b[2J";
+  session.page_lines = 0;
+  session.time_warning = 0;
+}
+
+int16_t read_drop_file(const std::string& name) {
+  if (name == "DOOR.SYS") return read_doorsys();
+  if (name == "SFDOORS.DAT") return read_sfdoors();
+  if (name == "CHAIN.TXT") return read_chaintxt();
+  if (name == "DORINFO") return read_dorinfo();
+  if (name == "PCBOARD.SYS") return read_pcbsys() == 0 ? read_pcbuser() : 1;
+  SENDTEXT("\r\n\r\nConfiguration Error.  Check DALVANE.INI file statement: bbs data=" + name + "\r\n");
+  LEAVE();
+}
+
+void read_caller(Settings& s) {
+  if (command_has("DATA=PCBOARD.SYS")) s.drop_name = "PCBOARD.SYS";
+  if (read_drop_file(s.drop_name) == 0) return;
+  SENDTEXT("\a");
+  SENDTEXT("\r\n\r\nCould Not Read " + drop_path + "\r\nPlease check DALVANE.INI file statement: node" +
+           std::to_string(session.node_number) + "=" + drop_path + "\r\n");
+  hw::close_all_files();
+  pause_or_key(3);
+  LEAVE();
+}
+
+void second_pass(Settings& s) {
+  session.port_irq = 0;
+  session.port_base = 0;
+  std::string port_key = "COMPORT" + std::to_string(session.com_port);
+  std::string node = "NODE" + std::to_string(session.node_number);
+  for (const std::string& raw : config_lines()) {
+    std::string line = to_upper(raw);
+    if (line.find(port_key) != std::string::npos) {
+      size_t irq = line.find("IRQ=");
+      if (irq != std::string::npos) session.port_irq = to_int16(text_value(line.substr(irq + 4)));
+      size_t base = line.find("BASE=");
+      if (base != std::string::npos && base + 6 <= line.size())
+        session.port_base = to_int16(hex_value(line.substr(base + 6)));
+      // The device keeps the case it was written in.
+      size_t device = line.find("DEVICE=");
+      if (device != std::string::npos && session.com_port >= 1 && session.com_port <= 4)
+        session.com_device[session.com_port] = trim_right(raw.substr(device + 7));
+    }
+    ini_value(line, node + " LOCK=", s.lock_text);
+    ini_value(line, node + " BAUD=", s.baud_text);
+  }
+  if (s.lock_text == "LOCKED") session.port_baud = to_int32(text_value(s.baud_text));
+}
+
+std::string hex_text(long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%lX", value);
+  return text;
+}
+
+[[noreturn]] void port_failed() {
+  session.local_mode = 1;
+  std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nCOM PORT #   =" +
+                     number_text(session.com_port) + "\r\n";
+  if (session.port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session.port_irq) + "\r\n";
+  if (session.port_base != 0)
+    text += "\r\nBASE ADDRESS = " + hex_text(session.port_base) + " (" + std::to_string(session.port_base) + ")\r\n";
+  SENDTEXT(text);
+  hw::close_all_files();
+  throw ProgramEnd{};
+}
+
+void open_port() {
+  if (session.local_mode != 0) return;
+  if (session.port_irq == 0 && session.port_base == 0) {
+    if (session.com_port == 3) session.port_irq = 4, session.port_base = 0x3E8;
+    if (session.com_port == 4) session.port_irq = 3, session.port_base = 0x2E8;
+  }
+  if (session.com_port < 3) session.port_irq = 0, session.port_base = 0;
+  if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
+    hw::comm_set_device(session.com_port - 1, session.com_device[session.com_port]);
+  // A speed of 0 cannot program the line; the driver's speed is 16 bits.
+  if (session.port_baud <= 0) port_failed();
+  uint16_t speed = static_cast<uint16_t>(std::min<int32_t>(session.port_baud, 65535));
+  if (COMOPEN(static_cast<int16_t>(session.com_port - 1), speed, session.port_irq,
+              static_cast<uint16_t>(session.port_base)) != 0)
+    port_failed();
+  if (COMPARAMS(0, 8) != 0) {
+    COMCLOSE();
+    port_failed();
+  }
+}
+
+std::string report_number(long value) { return number_text(value) + " "; }
+
+void print_report(const Settings& s) {
+  CLEARWINDOW();
+  // The report is for the sysop alone, whoever is on the line.
+  hw::write_local("\a");
+  auto line = [](const std::string& text) { hw::write_local("\x1b[0;1;33m" + text + "\r\n"); };
+  if (!session.door_title.empty()) line("Door              : " + session.door_title);
+  line("Dalvane Directory : " + session.home_dir);
+  line("BBS Drop File     : " + drop_path);
+  line("BBS Type          : " + session.bbs_type);
+  line("BBS Name          : " + session.bbs_name);
+  line("");
+  line("There are" + report_number(session.node_count) + "nodes in the system. This is node" +
+       number_text(session.node_number) + ".");
+  if (session.local_mode == 1) {
+    line("This door is running in LOCAL mode.");
+  } else {
+    line("This door is running on com port" + report_number(session.com_port) + "at" +
+         report_number(session.port_baud) + "baud." + (s.lock_text == "LOCKED" ? " (Comport LOCKED)" : ""));
+    line("Remote modem is connected at" + report_number(session.caller_baud) + ".");
+    if (session.port_irq != 0)
+      line("The port IRQ is" + report_number(session.port_irq) + ", the port base address is" +
+           hex_text(session.port_base));
+    if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
+      line("The port device is " + session.com_device[session.com_port]);
+  }
+  line(std::string("Color mode is ") + (session.ansi_mode == 1 ? "on." : "off."));
+  pause_or_key(5);
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& path) {
+  size_t sep = path.find_last_of("\\/");
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+bool command_has(const std::string& word) { return upper_command().find(word) != std::string::npos; }
+
+void initialize() {
+  session.routine_name = "initialize";
+  session.local_mode = 1;
+  SETLOCAL(&session.local_mode);
+  hw::comm_set_carrier_handler(CARRIER);
+  drop_path.clear();
+  Settings s;
+
+  find_config_file();
+  take_node_number();
+  session.home_dir = directory_of(session.config_path);
+  first_pass(s);
+  check_node();
+  split_drop_path(s);
+  check_bbs_name();
+  prepare_texts();
+
+  CLEARALL();
+  SENDTEXT("\x1b[0;1;33m");
+  CURSORSHAPE(1);
+  session.start_seconds = GETTIME();
+  session.start_clock = clock_hhmm();
+
+  bool local = session.bbs_type == "LOCAL" || command_has("LOCAL");
+  if (local) {
+    session.local_mode = 1;
+    session.bbs_type = "LOCAL";
+  } else {
+    read_caller(s);
+  }
+  second_pass(s);
+  open_port();
+  STATUS(0);
+  NOBREAK();
+  clear_screen();
+  if (local) {
+    session.ansi_mode = command_has("COLOR OFF") ? 0 : 1;
+  }
+  if (command_has("STATUS")) print_report(s);
+  hw::file_open(kConfigFile, session.config_path, hw::FileMode::Input);
+}

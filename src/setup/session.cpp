@@ -1,0 +1,6 @@
+#include "setup/session.h"
+
+Session session;
+std::string command_line;
+
+void reset_session() { session = Session{}; }

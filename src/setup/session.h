@@ -1,0 +1,87 @@
+// The session record: the one block of state every module of the door shares.
+// Filled by initialize() and the drop-file readers, then read and updated by the
+// terminal I/O on every call. There is exactly one instance, `session`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Session {
+  // Node and line
+  int16_t node_number = 0;
+  int16_t node_count = 0;
+  int16_t com_port = 0;
+  int16_t local_mode = 0;
+  int32_t caller_baud = 0;
+  int32_t port_baud = 0;
+  int16_t port_irq = 0;
+  int32_t port_base = 0;
+  std::string com_device[5];  // COMPORT<n> DEVICE= overrides, index 1..4
+
+  // Caller
+  std::string user_name;
+  std::string first_name;
+  std::string last_name;
+  std::string user_city;
+  std::string home_phone;
+  std::string work_phone;
+  std::string user_password;
+  std::string last_call_date;
+  std::string expiry_date;
+  int16_t security_level = 0;
+  int32_t times_on = 0;
+  int32_t uploads = 0;
+  int32_t downloads = 0;
+  int32_t user_record = 0;
+  int16_t ansi_mode = 0;
+  int16_t page_length = 0;
+
+  // Time
+  int16_t minutes_granted = 0;
+  int16_t minutes_left = 0;
+  int16_t time_adjust = 0;
+  int32_t start_seconds = 0;
+  int32_t clock_now = 0;
+  int32_t last_key_seconds = 0;
+  int16_t time_warning = 0;
+  std::string start_clock;
+  std::string clock_text;
+
+  // BBS, configuration and files
+  std::string bbs_name;
+  std::string bbs_type;
+  std::string sysop_name;
+  std::string main_dir;
+  std::string drop_dir;
+  std::string config_path;
+  std::string home_dir;
+
+  // Texts supplied by the game
+  std::string door_title;
+  std::string exit_banner;
+  std::string routine_name;
+
+  // Terminal state kept between calls
+  int16_t page_lines = 0;
+  int16_t status_user_shown = 0;
+  int16_t chat_active = 0;
+  int16_t chat_column = 0;
+  int16_t chat_word_pos = 0;
+  std::string chat_line;
+  std::string erase_text;
+
+  // Prepared texts
+  std::string crlf;
+  std::string warn_text;
+  std::string expired_text;
+  std::string ansi_cls;
+};
+
+extern Session session;
+
+// The command line as the BBS gave it: the arguments joined by blanks.
+// Kept beside the record because the restart after the editor reads it again.
+extern std::string command_line;
+
+// Back to the state of a program that has just started.
+void reset_session();

@@ -1,0 +1,107 @@
+// The real start-up and main menu, run with scripted local keys against the
+// in-memory screen.
+#include <gtest/gtest.h>
+
+#include "hw/console.h"
+#include "quizdb/game_state.h"
+#include "setup/session.h"
+#include "support/door_harness.h"
+
+namespace {
+
+using testing_support::DoorHarness;
+using testing_support::TempDoor;
+
+TEST(StartupTest, ShowsTheTitleBoxAndMenuAndQuitsWithTheBanner) {
+  TempDoor door;
+  door.write_local_ini();
+  door.install_sample_questions();
+  DoorHarness h;
+  h.keys.type_line("q");
+  EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+  EXPECT_FALSE(h.script_ended());
+  EXPECT_TRUE(h.screen_contains("The Dalvane Trovell Quiz (08/25/92)"));
+  EXPECT_TRUE(h.screen_contains("[Q]uit game"));
+  EXPECT_TRUE(h.screen_contains("[E]dit quiz database"));
+  // The score file is made on the first start.
+  std::string scores = door.read("TROVELL/TROVELL.SCR");
+  ASSERT_EQ(scores.size(), 600u);
+  EXPECT_EQ(scores.substr(0, 11), "MR. TROVELL");
+  EXPECT_EQ(scores.substr(49, 7), "[   1 ]");
+}
+
+TEST(StartupTest, MenuLayoutBeforeTheFirstChoice) {
+  TempDoor door;
+  door.write_local_ini(5, 7);  // an editor level above the local session's 0
+  door.install_sample_questions();
+  DoorHarness h;
+  h.run({"NODE=1", "LOCAL"}, door.ini_path());
+  EXPECT_TRUE(h.script_ended());
+  // The title box from row 2, column 3, then the menu below it.
+  EXPECT_EQ(h.row(2).substr(2, 42), std::string(42, '\xdb'));
+  std::string title = "   The Dalvane Trovell Quiz";
+  title.resize(32, ' ');
+  EXPECT_EQ(h.row(5).substr(2, 42), "\xdb\xdb\xb0\xb0\xb0" + title + "\xb0\xb0\xb0\xdb\xdb");
+  std::string screen = h.screen_text();
+  EXPECT_NE(screen.find("  Would you like to:"), std::string::npos);
+  EXPECT_NE(screen.find("[P]lay quiz"), std::string::npos);
+  EXPECT_NE(screen.find("[S]ee scores"), std::string::npos);
+  EXPECT_NE(screen.find("[V]iew instructions"), std::string::npos);
+  EXPECT_EQ(screen.find("[E]dit quiz database"), std::string::npos);
+  EXPECT_NE(screen.find(" =[> "), std::string::npos);
+  // "[P]" in bright red brackets around a yellow letter.
+  size_t at = screen.find("[P]lay");
+  int row = static_cast<int>(at / 81) + 1, col = static_cast<int>(at % 81) + 1;
+  EXPECT_EQ(hw::local_screen().cell(row, col).attr, 0x0C);
+  EXPECT_EQ(hw::local_screen().cell(row, col + 1).attr, 0x0E);
+  EXPECT_EQ(hw::local_screen().cell(row, col + 3).attr, 0x0F);
+}
+
+TEST(StartupTest, OtherChoicesShowTheMenuAgain) {
+  TempDoor door;
+  door.write_local_ini();
+  door.install_sample_questions();
+  DoorHarness h;
+  h.keys.type_line("x");
+  h.keys.type_line("");
+  h.keys.type_line("Q");
+  EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+  // The menu is printed again below what was typed, without clearing.
+  std::string screen = h.screen_text();
+  size_t empty = screen.find(" =[>" + std::string(76, ' ') + "\n");
+  ASSERT_NE(empty, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" =[> Q", empty), std::string::npos);
+}
+
+TEST(StartupTest, MissingFilesAndSettings) {
+  {
+    DoorHarness h;
+    EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, "/nonexistent/DALVANE.INI"), 0);
+    EXPECT_TRUE(h.screen_contains("DALVANE.INI not found!  Run DALVSET.EXE to create file."));
+  }
+  {
+    TempDoor door;
+    door.write_local_ini();
+    DoorHarness h;
+    EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+    EXPECT_TRUE(h.screen_contains("Woops! Can't find " + door.path("TROVELL/TROVELL.DAT")));
+    EXPECT_TRUE(h.screen_contains("The game has not been set up. Run SETUP."));
+  }
+}
+
+TEST(StartupTest, GameKeysReadWithTheKeyRules) {
+  TempDoor door;
+  door.write("DALVANE.INI",
+             "BBS NAME=Test\r\nBBS TYPE=LOCAL\r\nNODES=1\r\nNODE1=/tmp/DOOR.SYS\r\n"
+             "TROVELL Game Over=3\r\nREM trovell game over=9\r\ntrovell game over= 7 \r\n"
+             "trovell editor level=abc\r\n");
+  door.install_sample_questions();
+  DoorHarness h;
+  h.keys.type_line("Q");
+  h.run({"node=1", "local"}, door.ini_path());
+  EXPECT_EQ(game.game_over_limit, 7);  // REM skipped, the later line wins
+  EXPECT_EQ(game.editor_level, 0);     // not a number
+  EXPECT_TRUE(h.screen_contains("[E]dit quiz database"));
+}
+
+}  // namespace
