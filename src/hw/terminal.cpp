@@ -60,10 +60,9 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class Palette {
-  None,        // monochrome: attributes only
-  Pairs64,     // 8 colours, 64 pairs with pair 0 fixed: grey on black is pair 0
-  Pairs64Plus, // 8 colours, a pair of our own for every combination
-  Pairs128,    // 16 colours: bright foregrounds are colours 8-15
+  None,      // monochrome: attributes only
+  Pairs64,   // 8 colours and 64 pairs, pair 0 fixed: grey on black is pair 0
+  Pairs128,  // 16 colours: bright foregrounds are colours 8-15
 };
 
 SCREEN* term_screen = nullptr;
@@ -134,18 +133,23 @@ void set_input_modes() {
   typeahead(-1);
 }
 
+// A pair number for every PC foreground (0-15 with Pairs128, else 0-7) and
+// background.
+short pair_of(int fg, int bg) {
+  if (palette == Palette::Pairs128) return static_cast<short>(1 + fg * 8 + bg);
+  // Numbered so that grey on black, the screen's normal look, is pair 0.
+  return static_cast<short>((fg ^ 7) * 8 + bg);
+}
+
 void set_up_colours() {
   palette = Palette::None;
   if (!has_colors() || start_color() != OK || COLOR_PAIRS < 64) return;
-  if (COLORS >= 16 && COLOR_PAIRS > 128) palette = Palette::Pairs128;
-  else if (COLOR_PAIRS > 64) palette = Palette::Pairs64Plus;
-  else palette = Palette::Pairs64;
+  palette = COLORS >= 16 && COLOR_PAIRS > 128 ? Palette::Pairs128 : Palette::Pairs64;
   int fg_count = palette == Palette::Pairs128 ? 16 : 8;
   for (int fg = 0; fg < fg_count; ++fg)
     for (int bg = 0; bg < 8; ++bg) {
+      short pair = pair_of(fg, bg);
       short fg_colour = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
-      short pair = palette == Palette::Pairs64 ? static_cast<short>((fg ^ 7) * 8 + bg)
-                                               : static_cast<short>(1 + fg * 8 + bg);
       if (pair != 0) init_pair(pair, fg_colour, kPcToCurses[bg]);
     }
 }
@@ -170,16 +174,11 @@ Look look_of(uint8_t attr) {
       if (bg != 0) look.attrs |= A_REVERSE;
       break;
     case Palette::Pairs64:
-      // Pair 0 is the terminal's own colours, standing in for grey on black.
-      look.pair = static_cast<short>((fg ^ 7) * 8 + bg);
-      if (bright) look.attrs |= A_BOLD;
-      break;
-    case Palette::Pairs64Plus:
-      look.pair = static_cast<short>(1 + fg * 8 + bg);
+      look.pair = pair_of(fg, bg);
       if (bright) look.attrs |= A_BOLD;
       break;
     case Palette::Pairs128:
-      look.pair = static_cast<short>(1 + (fg + (bright ? 8 : 0)) * 8 + bg);
+      look.pair = pair_of(fg + (bright ? 8 : 0), bg);
       break;
   }
   return look;
@@ -353,7 +352,7 @@ void on_crash(int sig) {
   raise(sig);
 }
 
-void install_crash_handlers() {
+void restore_on_every_way_out() {
   static bool installed = false;
   if (installed) return;
   installed = true;
@@ -372,9 +371,8 @@ void install_crash_handlers() {
 bool terminal_open() {
   if (is_open) return true;
   if (term_screen == nullptr) {
-    if (!have_terminals()) return false;
+    if (!have_terminals() || !terminal_type_usable()) return false;
     choose_character_set();
-    if (!terminal_type_usable()) return false;
     term_screen = create_screen();
     if (term_screen == nullptr) return false;
     set_input_modes();
@@ -383,7 +381,7 @@ bool terminal_open() {
   } else {
     set_term(term_screen);  // opened before and closed: take it back
   }
-  install_crash_handlers();
+  restore_on_every_way_out();
   is_open = true;
   is_suspended = false;
   set_view(&view);
