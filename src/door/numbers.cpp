@@ -1,7 +1,5 @@
 #include "door/numbers.h"
 
-#include <cctype>
-#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +9,14 @@
 namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Not isxdigit: the sysop's locale must not decide what a digit is.
+int hex_digit(char c) {
+  if (digit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 template <typename Int>
 Int rounded(double value) {
@@ -52,9 +58,10 @@ double hex_value(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   double value = 0;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    value = value * 16 + (digit(c) ? c - '0' : c - 'A' + 10);
+  for (; i < text.size(); ++i) {
+    int d = hex_digit(text[i]);
+    if (d < 0) break;
+    value = value * 16 + d;
   }
   return value;
 }

@@ -1,16 +1,97 @@
+// The rules every drop-file reader follows, and the file access they share.
+// The readers themselves live one format to a file beside this one.
 #include "setup/dropfiles.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "door/input.h"
+#include "door/numbers.h"
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "setup/drop_text.h"
 #include "setup/session.h"
 
 std::string drop_path;
 
-int16_t read_doorsys() { return 1; }
-int16_t read_sfdoors() { return 1; }
-int16_t read_chaintxt() { return 1; }
-int16_t read_dorinfo() { return 1; }
-int16_t read_pcbsys() { return 1; }
-int16_t read_pcbuser() { return 1; }
+// ---------------------------------------------------------------- text files
+
+DropText::DropText(const std::string& path) : number_(hw::free_file_number()), path_(path) {
+  hw::file_open(number_, path, hw::FileMode::Input);
+}
+
+DropText::~DropText() { hw::file_close(number_); }
+
+std::string DropText::text() {
+  std::string line;
+  if (!hw::file_read_line(number_, line)) throw RunTimeError{62, path_};
+  return line;
+}
+
+void DropText::skip(int lines) {
+  for (int i = 0; i < lines; ++i) text();
+}
+
+int16_t DropText::number() { return line_number(text()); }
+int32_t DropText::number32() { return line_number32(text()); }
+
+void DropText::skip_number(int lines) {
+  for (int i = 0; i < lines; ++i) number();
+}
+
+void DropText::skip_number32(int lines) {
+  for (int i = 0; i < lines; ++i) number32();
+}
+
+void DropText::skip_real() {
+  if (std::fabs(text_value(text())) > FLT_MAX) throw RunTimeError{6, path_};
+}
+
+bool DropText::optional(std::string& line) {
+  std::string read;
+  if (!hw::file_read_line(number_, read)) return false;
+  line = read;
+  return true;
+}
+
+void DropText::skip_optional(int lines) {
+  std::string ignored;
+  for (int i = 0; i < lines && optional(ignored); ++i) {
+  }
+}
+
+int16_t line_number(const std::string& line) { return to_int16(text_value(line)); }
+int32_t line_number32(const std::string& line) { return to_int32(text_value(line)); }
+
+int16_t port_digit(const std::string& line) { return line.size() < 4 ? 0 : line_number(line.substr(3, 1)); }
+
+// ---------------------------------------------------------------- binary files
+
+DropBinary::DropBinary(const std::string& path) : number_(hw::free_file_number()), path_(path) {
+  hw::file_open(number_, path, hw::FileMode::Binary);
+}
+
+DropBinary::~DropBinary() { hw::file_close(number_); }
+
+int64_t DropBinary::length() { return hw::file_length(number_); }
+
+std::string DropBinary::read(int64_t offset, size_t length, size_t needed) {
+  std::string bytes = hw::file_read_at(number_, offset, length);
+  if (bytes.size() < needed) throw RunTimeError{62, path_};
+  return bytes;
+}
+
+int16_t int16_at(const std::string& record, size_t offset) {
+  unsigned low = static_cast<unsigned char>(record[offset]);
+  unsigned high = static_cast<unsigned char>(record[offset + 1]);
+  return static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
+}
+
+uint8_t byte_at(const std::string& record, size_t offset) { return static_cast<uint8_t>(record[offset]); }
+
+// ---------------------------------------------------------------- common rules
+
+std::string in_drop_dir(const std::string& name) { return session.drop_dir + "/" + name; }
 
 void split_name(const std::string& full_name) {
   session.user_name = full_name;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// The path of this node's drop file, from its NODE<n>= line.
+// The path of this node's drop file, from its NODE<n>= line. DOOR.SYS,
+// SFDOORS.DAT, CHAIN.TXT and DORINFO are read there; the PCBoard files are
+// looked for in drop_dir whatever the line names.
 extern std::string drop_path;
 
 int16_t read_doorsys();
@@ -21,3 +23,4 @@ void split_name(const std::string& full_name);   // user_name, first_name, last_
 std::string capitalise(const std::string& part);  // MARY-ANN -> Mary-ann
 void apply_sysop_rule();                          // first name SYSOP -> sysop_name
 void apply_local_rule();                          // com_port 0 -> local_mode 1
+std::string in_drop_dir(const std::string& name); // drop_dir + "/" + name

@@ -1,5 +1,6 @@
 #include "setup/initdoor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -84,11 +85,12 @@ void first_pass(Settings& s) {
 }
 
 void check_node() {
-  if (session.node_number != 0 && session.node_number <= session.node_count) return;
+  // Nodes count from 1: NODE=-1 is as unknown as NODE=0.
+  if (session.node_number >= 1 && session.node_number <= session.node_count) return;
   SENDTEXT("\a");
   SENDTEXT("\r\nCan't find node" + number_text(session.node_number) + ". There are" +
-           number_text(session.node_count) + " nodes in the system. Which Node?\r\nCommand Line Format: FILENAME NODE=x\r\n" +
-           "Change x to the proper node number, 1=Single Node\r\n\r\n");
+           number_text(session.node_count) + " nodes in the system. Which Node?\r\n" +
+           "Command Line Format: FILENAME NODE=x\r\n" + "Change x to the proper node number, 1=Single Node\r\n\r\n");
   pause_or_key(3);
   end_program();
 }
@@ -148,13 +150,18 @@ void second_pass(Settings& s) {
   for (const std::string& raw : config_lines()) {
     std::string line = to_upper(raw);
     if (line.find(port_key) != std::string::npos) {
-      size_t irq = line.find("IRQ=");
-      if (irq != std::string::npos) session.port_irq = to_int16(text_value(line.substr(irq + 4)));
-      size_t base = line.find("BASE=");
-      if (base != std::string::npos && base + 6 <= line.size())
-        session.port_base = to_int16(hex_value(line.substr(base + 6)));
-      // The device keeps the case it was written in.
+      // A device path runs to the end of its line: IRQ= and BASE= are only
+      // looked for in front of it.
       size_t device = line.find("DEVICE=");
+      std::string settings = line.substr(0, device);
+      size_t irq = settings.find("IRQ=");
+      if (irq != std::string::npos) session.port_irq = to_int16(text_value(settings.substr(irq + 4)));
+      // The set-up program writes the base with a leading 0 (BASE=02E8): the
+      // character after BASE= is passed over unread, whatever it is.
+      size_t base = settings.find("BASE=");
+      if (base != std::string::npos)
+        session.port_base = to_int16(hex_value(base + 6 <= settings.size() ? settings.substr(base + 6) : ""));
+      // The device keeps the case it was written in.
       if (device != std::string::npos && session.com_port >= 1 && session.com_port <= 4)
         session.com_device[session.com_port] = trim_right(raw.substr(device + 7));
     }

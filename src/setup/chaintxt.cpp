@@ -1,0 +1,49 @@
+// CHAIN.TXT: one value a line. The caller's time comes in seconds, and the
+// ANSI line is a number that is taken as it stands.
+#include "door/numbers.h"
+#include "quizdb/access.h"
+#include "setup/drop_text.h"
+#include "setup/dropfiles.h"
+#include "setup/session.h"
+
+namespace {
+
+void read_lines(DropText& f) {
+  f.skip(2);                                                        // 1-2
+  split_name(f.text());                                             // 3
+  session.last_name = capitalise(session.last_name);
+  f.skip(3);                                                        // 4-6
+  f.skip_real();                                                    // 7
+  session.last_call_date = f.text();                                // 8
+  f.skip();                                                         // 9
+  session.page_length = f.number();                                 // 10
+  session.security_level = f.number();                              // 11
+  f.skip(2);                                                        // 12-13
+  session.ansi_mode = f.number();                                   // 14
+  f.skip();                                                         // 15
+  session.minutes_granted = to_int16(f.number32() / 60);             // 16: seconds, part minutes dropped
+  f.skip(3);                                                        // 17-19
+  session.caller_baud = session.port_baud = f.number32();           // 20
+  session.com_port = f.number();                                    // 21
+  if (session.caller_baud == 0) session.com_port = 0;
+  f.skip();                                                         // 22
+  session.sysop_name = f.text();                                    // 23
+  f.skip(3);                                                        // 24-26
+  session.uploads = f.number32();                                   // 27
+  f.skip();                                                         // 28
+  session.downloads = f.number32();                                 // 29
+}
+
+}  // namespace
+
+int16_t read_chaintxt() {
+  if (ACCESS(drop_path) != 0) return 1;
+  {
+    DropText f(drop_path);
+    read_lines(f);
+  }
+  apply_sysop_rule();
+  session.first_name = capitalise(session.first_name);
+  apply_local_rule();
+  return 0;
+}

@@ -1,0 +1,59 @@
+// SFDOORS.DAT: one value a line. It tells a local caller by a connect speed
+// of 0 rather than by the port, and names no sysop.
+#include "door/numbers.h"
+#include "quizdb/access.h"
+#include "setup/drop_text.h"
+#include "setup/dropfiles.h"
+#include "setup/session.h"
+
+namespace {
+
+void read_lines(DropText& f) {
+  f.skip_number32();                                                // 1
+  split_name(f.text());                                             // 2
+  session.last_name = capitalise(session.last_name);
+  session.user_password = trim_right(f.text());                     // 3
+  session.first_name = f.text();                                    // 4
+  session.caller_baud = f.number32();                               // 5
+  if (session.caller_baud == 0) session.local_mode = 1;
+  session.com_port = f.number();                                    // 6
+  session.minutes_granted = f.number();                             // 7
+  f.skip_number32();                                                // 8
+  f.skip();                                                         // 9
+  std::string graphics = f.text();                                  // 10
+  session.ansi_mode = graphics == "TRUE" || text_value(graphics) != 0 ? 1 : 0;
+  session.security_level = f.number();                              // 11
+  session.uploads = f.number32();                                   // 12
+  session.downloads = f.number32();                                 // 13
+  f.skip_number();                                                  // 14
+  f.skip_number32();                                                // 15
+  f.skip_real();                                                    // 16
+  f.skip(2);                                                        // 17-18
+  // Line 19 FALSE: the port runs at its own speed, given on line 20.
+  std::string fixed_speed = f.text();                               // 19
+  std::string port_speed = f.text();                                // 20
+  session.port_baud = fixed_speed == "FALSE" ? line_number32(port_speed) : session.caller_baud;
+  f.skip(3);                                                        // 21-23
+  session.node_number = f.number();                                 // 24
+  f.skip_number(2);                                                 // 25-26
+  f.skip_number32(4);                                               // 27-30
+  session.home_phone = f.text();                                    // 31
+  session.user_city = f.text();                                     // 32
+  // Line 33 is not always written; when it is, it must still fit its field.
+  std::string last;                                                 // 33
+  if (f.optional(last)) line_number(last);
+}
+
+}  // namespace
+
+int16_t read_sfdoors() {
+  session.local_mode = 0;
+  if (ACCESS(drop_path) != 0) return 1;
+  session.page_length = 23;
+  {
+    DropText f(drop_path);
+    read_lines(f);
+  }
+  session.first_name = capitalise(session.first_name);
+  return 0;
+}

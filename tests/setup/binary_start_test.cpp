@@ -1,0 +1,108 @@
+// The real program started the way a BBS starts it: DALVANE names the
+// configuration in a temporary door directory, DOOR.SYS puts the caller on
+// COM3 (a pty the test plays the caller on), and STATUS asks for the report.
+// The program runs under a tmux server of the test's own, so the report is
+// read from the sysop's screen as tmux shows it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "hw/pty_caller.h"
+#include "setup/drop_files.h"
+#include "support/door_harness.h"
+
+namespace {
+
+using namespace setup_testing;
+using testing_support::PtyCaller;
+using testing_support::TempDoor;
+
+std::string sh_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& dir, const std::string& command) : socket_(dir + "tmux.sock") {
+    std::string conf = dir + "tmux.conf";
+    std::ofstream(conf) << "set -g default-terminal screen\nset -g status off\nset -g default-shell /bin/sh\n"
+                        << "set -g remain-on-exit on\n";
+    started_ = run("-f " + sh_quote(conf) + " new-session -d -x 80 -y 25 -s door " + sh_quote(command)) == 0;
+  }
+  ~TmuxPane() { run("kill-server"); }
+  bool started() const { return started_; }
+
+  std::string capture() const {
+    std::string text;
+    if (FILE* p = ::popen((tmux() + " capture-pane -p -t door 2>/dev/null").c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+      ::pclose(p);
+    }
+    return text;
+  }
+
+  // Polls the pane for the text; the pane as last seen.
+  std::string wait_for(const std::string& text, double max_seconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
+    std::string pane;
+    do {
+      pane = capture();
+      if (pane.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return pane;
+  }
+
+ private:
+  std::string tmux() const { return "tmux -S " + sh_quote(socket_); }
+  int run(const std::string& args) const { return std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST(BinaryStartTest, ReportOnTheLocalScreenMatchesTheConfiguration) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  TempDoor door;
+  door.install_sample_questions();
+  PtyCaller caller;
+  door.write("DALVANE.INI", joined({"REM The door system's configuration", "BBS NAME=Showbiz Board", "BBS TYPE=PCB",
+                                    "NODES=2", "NODE1=" + door.path("DOOR.SYS"), "NODE2=" + door.path("CHAIN.TXT"),
+                                    "COMPORT3 IRQ=5 BASE=02E8", "COMPORT3 DEVICE=" + caller.slave_path(),
+                                    "NODE1 LOCK=LOCKED", "NODE1 BAUD=19200", "trovell game over=5",
+                                    "trovell editor level=200"}));
+  door.write("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM3:"}, {2, "14400"}, {4, "1"}})));
+
+  TmuxPane pane(door.dir(), "env DALVANE=" + sh_quote(door.ini_path()) + " ASAN_OPTIONS=detect_leaks=0 " +
+                                sh_quote(TROVELL_BINARY) + " NODE=1 STATUS");
+  ASSERT_TRUE(pane.started());
+  // The report stays five seconds before the game goes on.
+  std::string screen = pane.wait_for("Color mode is", 30);
+  std::string expected = "Door              : Trovell Quiz\n"
+                         "Dalvane Directory : " + door.dir() + "\n"
+                         "BBS Drop File     : " + door.path("DOOR.SYS") + "\n"
+                         "BBS Type          : PCB\n"
+                         "BBS Name          : Showbiz Board\n"
+                         "\n"
+                         "There are 2 nodes in the system. This is node 1.\n"
+                         "This door is running on com port 3 at 19200 baud. (Comport LOCKED)\n"
+                         "Remote modem is connected at 14400 .\n"
+                         "The port IRQ is 5 , the port base address is2E8\n"
+                         "The port device is " + caller.slave_path() + "\n"
+                         "Color mode is on.\n";
+  EXPECT_EQ(screen.substr(0, expected.size()), expected) << screen;
+
+  // The caller hangs up and the door ends on its own.
+  caller.hang_up();
+  std::string after = pane.wait_for("Lost Carrier", 30);
+  EXPECT_NE(after.find("* Lost Carrier *"), std::string::npos) << after;
+}
+
+}  // namespace
