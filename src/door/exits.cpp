@@ -11,6 +11,7 @@
 void LEAVE() {
   ansi_print("\x1b[0;36m");
   if (!session.exit_banner.empty()) {
+    // "``}": a line end, then bright white for whatever the BBS shows next.
     color_print(session.exit_banner + "``}", 0, 1);
     WAIT(3);
   }
@@ -20,8 +21,11 @@ void LEAVE() {
   throw ProgramEnd{};
 }
 
+// Reached from inside a send or a take (or a wait) that found the line gone;
+// it never returns there.
 void CARRIER() {
   COMCLOSE();
+  // From here on nothing goes to the modem: the message is the sysop's.
   session.local_mode = 1;
   std::string crlf = session.crlf.empty() ? "\r\n" : session.crlf;
   SENDTEXT(crlf + crlf + "* Lost Carrier *" + crlf + crlf);

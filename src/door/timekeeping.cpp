@@ -14,25 +14,39 @@ namespace {
 
 // Days in the year before the first of each month, minus one.
 constexpr int kMonthDays[13] = {0, -1, 30, 58, 89, 119, 150, 180, 211, 242, 272, 303, 333};
-constexpr int32_t kSeconds1970To1980 = 315532800;
+constexpr int64_t kSeconds1970To1980 = 315532800;
 constexpr int kIdleLimitSeconds = 240;
 constexpr int kWarningMinutes = 5;
 
 struct DoorClock {
   bool started = false;
-  int32_t base = 0;
+  int32_t base = 0;  // the classic reading when the clock started
   double monotonic_base = 0;
 };
 DoorClock door_clock;
 
 // Credit periods nest: a DOS shell opened inside a chat gives back its own
-// minutes, and the chat gives back the rest of its time, so the caller gets
-// back exactly the time both took.
+// minutes, and the chat gives back the rest, so the caller gets back the
+// time the whole took, once.
 struct Credit {
   int32_t start;
-  int32_t credited_inside;
+  int minutes_given_inside;
 };
 std::vector<Credit> credits;
+
+void start_door_clock() {
+  if (door_clock.started) return;
+  hw::Clock& c = hw::clock();
+  door_clock.started = true;
+  door_clock.base = classic_reading(c.local_now());
+  door_clock.monotonic_base = c.monotonic_seconds();
+}
+
+// Seconds since the door clock started, with their fraction.
+double door_elapsed() {
+  start_door_clock();
+  return hw::clock().monotonic_seconds() - door_clock.monotonic_base;
+}
 
 }  // namespace
 
@@ -42,7 +56,13 @@ int32_t classic_reading(const hw::LocalTime& t) {
   if (y % 4 == 0 && t.month > 2) ++days;
   int64_t leap_seconds = ((y + 3) / 4) * 86400;
   int64_t reading = days * 86400 + leap_seconds + t.hour * 3600 + t.minute * 60 + t.second + kSeconds1970To1980;
-  return static_cast<int32_t>(reading);
+  // After January 2038 the 32-bit reading wraps, as it always would have;
+  // only differences matter, and seconds_between takes them across the wrap.
+  return static_cast<int32_t>(static_cast<uint32_t>(reading));
+}
+
+int32_t seconds_between(int32_t earlier, int32_t later) {
+  return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
 void reset_door_clock() {
@@ -51,14 +71,8 @@ void reset_door_clock() {
 }
 
 int32_t GETTIME() {
-  hw::Clock& c = hw::clock();
-  if (!door_clock.started) {
-    door_clock.started = true;
-    door_clock.base = classic_reading(c.local_now());
-    door_clock.monotonic_base = c.monotonic_seconds();
-  }
-  double elapsed = std::floor(c.monotonic_seconds() - door_clock.monotonic_base);
-  return static_cast<int32_t>(door_clock.base + static_cast<int64_t>(elapsed));
+  double elapsed = std::floor(door_elapsed());
+  return static_cast<int32_t>(static_cast<uint32_t>(door_clock.base) + static_cast<uint32_t>(elapsed));
 }
 
 std::string clock_hhmm() {
@@ -68,25 +82,28 @@ std::string clock_hhmm() {
   return text;
 }
 
+// Sleeps to the moment the clock has moved on by the seconds asked for, so
+// the pause lies between seconds - 1 and seconds, as with a polled clock.
 void WAIT(int16_t seconds) {
   if (seconds <= 0) return;
   hw::refresh_view();
-  int32_t start = GETTIME();
-  while (GETTIME() - start < seconds) hw::clock().sleep_seconds(seconds - (GETTIME() - start));
+  double until = std::floor(door_elapsed()) + seconds;
+  for (double now = door_elapsed(); now < until; now = door_elapsed()) hw::clock().sleep_seconds(until - now);
 }
 
 void time_check() {
   if (session.bbs_type == "LOCAL" || session.chat_active == 1) return;
   if (session.local_mode != 1 && session.time_warning == 0) session.time_warning = 1;
   session.clock_now = GETTIME();
-  double left = (session.minutes_granted + session.time_adjust) - (session.clock_now - session.start_seconds) / 60.0;
-  session.minutes_left = to_int16(left);
+  double used = seconds_between(session.start_seconds, session.clock_now) / 60.0;
+  session.minutes_left = to_int16((session.minutes_granted + session.time_adjust) - used);
   if (session.minutes_left <= 0) {
     ansi_print("\x1b[0;1;31m");
     SENDTEXT(session.expired_text);
     ansi_print("\x1b[0;1;33m");
     LEAVE();
   }
+  // Once a run, in whatever colour is current, and not a line of the pager.
   if (session.minutes_left <= kWarningMinutes && session.time_warning == 1) {
     session.time_warning = 2;
     SENDTEXT(session.warn_text);
@@ -96,7 +113,7 @@ void time_check() {
 void idle_check() {
   if (session.bbs_type == "LOCAL") return;
   session.clock_now = GETTIME();
-  if (session.clock_now - session.last_key_seconds > kIdleLimitSeconds) {
+  if (seconds_between(session.last_key_seconds, session.clock_now) > kIdleLimitSeconds) {
     ansi_print("\x1b[0;1;31m");
     color_print(session.crlf + session.crlf + "No response in 4 minutes...", 1, 1);
     ansi_print("\x1b[0;1;33m");
@@ -111,11 +128,16 @@ void TIMCRED(int16_t flag) {
     credits.push_back(Credit{GETTIME(), 0});
     return;
   }
+  // An end without a start has nothing to give back.
   if (credits.empty()) return;
   Credit c = credits.back();
   credits.pop_back();
-  int32_t took = GETTIME() - c.start;
-  if (!credits.empty()) credits.back().credited_inside += took;
-  session.time_adjust = to_int16(session.time_adjust + (took - c.credited_inside) / 60.0);
+  // The minutes of periods inside this one are already back; this period
+  // gives back its whole time as if they had not been, so nothing counts twice.
+  int16_t before = session.time_adjust;
+  double minutes = seconds_between(c.start, GETTIME()) / 60.0;
+  session.time_adjust = to_int16((before - c.minutes_given_inside) + minutes);
+  if (!credits.empty())
+    credits.back().minutes_given_inside += session.time_adjust - before + c.minutes_given_inside;
   time_check();
 }

@@ -1,6 +1,8 @@
 // The door's clock and the limits of a call: the caller's time, the
 // five-minute warning, four minutes of inactivity, and the credit of minutes
-// spent waiting for the sysop.
+// spent waiting for the sysop. poll_key runs time_check at every poll, every
+// input wait runs idle_check, the shell and the chat wrap themselves in a
+// TIMCRED period.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,9 @@
 int32_t GETTIME();
 // The classic reading of one local date and time.
 int32_t classic_reading(const hw::LocalTime& t);
+// The seconds from one reading to a later one, also across the reading's
+// wrap in January 2038.
+int32_t seconds_between(int32_t earlier, int32_t later);
 // Starts the door clock afresh (a new run, or a test with a new clock).
 void reset_door_clock();
 

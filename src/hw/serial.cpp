@@ -79,6 +79,9 @@ class SerialLine : public Line {
     ssize_t n = ::read(fd_, buf, max);
     if (n > 0) return n;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    // A line programmed elsewhere may read 0 for "nothing now"; only a
+    // hang-up the device reports ends it.
+    if (n == 0 && !reports_hang_up()) return 0;
     hang_up();  // end of file or EIO: the far end has closed
     return -1;
   }
@@ -89,10 +92,7 @@ class SerialLine : public Line {
       int status = 0;
       if (ioctl(fd_, TIOCMGET, &status) == 0 && !(status & TIOCM_CAR)) return false;
     }
-    // A device that vanished (a USB adapter pulled) or a pty whose far end
-    // closed reports a hang-up.
-    pollfd p{fd_, 0, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return hang_up();
+    if (reports_hang_up()) return hang_up();
     return true;
   }
 
@@ -105,6 +105,12 @@ class SerialLine : public Line {
   bool modem_lines() const { return has_modem_lines_; }
 
  private:
+  // A device that vanished (a USB adapter pulled) or a pty whose far end
+  // closed reports a hang-up.
+  bool reports_hang_up() const {
+    pollfd p{fd_, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  }
   bool hang_up() {
     hung_up_ = true;
     return false;
@@ -115,8 +121,6 @@ class SerialLine : public Line {
 };
 
 }  // namespace
-
-long nearest_standard_speed(long bps) { return nearest(bps).bps; }
 
 std::unique_ptr<Line> serial_from_fd(int fd) {
   if (fd < 0 || !isatty(fd)) return nullptr;
@@ -147,12 +151,21 @@ bool serial_program(Line& line, int data_bits, bool even_parity, int divisor) {
   t.c_cflag |= sizes[data_bits - 5] | CREAD | CLOCAL;
   if (even_parity) t.c_cflag |= PARENB;
   auto* serial = dynamic_cast<SerialLine*>(&line);
-  if (serial && serial->modem_lines()) t.c_cflag |= CRTSCTS;  // the wait for CTS
-  t.c_cc[VMIN] = 0;
+  bool modem_lines = serial && serial->modem_lines();
+  if (modem_lines) t.c_cflag |= CRTSCTS;  // the wait for CTS
+  // One byte or nothing: with O_NONBLOCK an empty line reads EAGAIN, and a
+  // read of 0 is the end of the line.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   speed_t speed = nearest(divisor > 0 ? 115200L / divisor : 115200L).code;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
+  if (tcsetattr(line.fd(), TCSANOW, &t) == 0) return true;
+  if (modem_lines) return false;
+  // A pseudo-terminal carries bytes, not frames on a wire, and may refuse a
+  // word length or parity: it is still there, eight bits wide.
+  t.c_cflag &= ~(CSIZE | PARENB);
+  t.c_cflag |= CS8;
   return tcsetattr(line.fd(), TCSANOW, &t) == 0;
 }
 

@@ -23,7 +23,4 @@ std::unique_ptr<Line> serial_from_fd(int fd);
 // there are modem lines, and no hang-up on close.
 bool serial_program(Line& line, int data_bits, bool even_parity, int divisor);
 
-// The standard speed nearest to a rate in bits per second.
-long nearest_standard_speed(long bps);
-
 }  // namespace hw

@@ -1,0 +1,100 @@
+// A remote session for the door's clock, limits and exits: the session record
+// as initialize leaves it for a remote caller on COM1, a real pty as the
+// line with the test as the caller, and an injected clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/exits.h"
+#include "door/timekeeping.h"
+#include "hw/clock.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "hw/pty_caller.h"
+#include "hw/signals.h"
+#include "setup/session.h"
+
+namespace testing_support {
+
+class LineSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw::console_reset();
+    hw::comm_reset();
+    hw::close_all_files();
+    hw::clear_hangup();
+    hw::install_signal_handlers();
+    hw::set_keyboard(nullptr);
+    hw::set_clock(&clock);
+    reset_door_clock();
+    session = Session{};
+    session.local_mode = 0;
+    session.bbs_type = "PCB";
+    session.ansi_mode = 1;
+    session.com_port = 1;
+    session.minutes_granted = 30;
+    session.crlf = "\r\n";
+    session.expired_text = "\r\n\r\nYour time has expired...\r\n";
+    session.warn_text = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+    session.start_seconds = GETTIME();
+    session.last_key_seconds = session.start_seconds;
+    SETLOCAL(&session.local_mode);
+    hw::comm_set_carrier_handler(CARRIER);
+    hw::comm_set_device(0, caller.slave_path());
+    ASSERT_EQ(COMOPEN(0, 38400, 0, 0), 0);
+    ASSERT_EQ(COMPARAMS(0, 8), 0);
+  }
+  void TearDown() override {
+    hw::close_all_files();
+    hw::comm_reset();
+    hw::comm_set_carrier_handler(nullptr);
+    hw::comm_set_device(0, "/dev/ttyS0");
+    hw::clear_hangup();
+    hw::set_clock(nullptr);
+    reset_door_clock();
+    session = Session{};
+  }
+
+  // True when the call ended the program.
+  template <typename F>
+  static bool ends(F call) {
+    try {
+      call();
+    } catch (ProgramEnd&) {
+      return true;
+    }
+    return false;
+  }
+  void at_second(double elapsed) { clock.advance(elapsed - clock.monotonic_seconds()); }
+  // What the caller has received once everything sent so far has arrived.
+  std::string caller_saw() {
+    if (hw::comm_is_open()) {
+      SENDRAW("\x01END\x01");
+      caller.wait_for("\x01END\x01");
+    } else {
+      caller.wait_for_door_gone(5.0);
+    }
+    std::string all = caller.received();
+    size_t marker = all.rfind("\x01END\x01");
+    return marker == std::string::npos ? all : all.substr(0, marker);
+  }
+  static int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  bool screen_shows(const std::string& text) const {
+    for (int r = 1; r <= hw::kRows; ++r)
+      if (hw::local_screen().row_text(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  hw::FakeClock clock{hw::LocalTime{1992, 8, 25, 12, 0, 0}};
+  PtyCaller caller;
+};
+
+}  // namespace testing_support

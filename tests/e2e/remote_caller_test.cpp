@@ -1,0 +1,207 @@
+// The real door over a real line: the trovell binary with a pty as COM1 and
+// the test as the caller on its master, as a BBS would start it for a node.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hw/pty_caller.h"
+#include "e2e/remote_door.h"
+#include "support/door_harness.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::PtyCaller;
+using testing_support::TempDoor;
+using testing_support::block_mask;
+using testing_support::kActor;
+using testing_support::kTitle;
+
+constexpr size_t npos = std::string::npos;
+
+class RemoteCaller : public ::testing::Test {
+ protected:
+  void SetUp() override { prepare(); }
+  void TearDown() override { stop(); }
+
+  // A fresh door directory and line for one run of the door.
+  void prepare() {
+    stop();
+    caller_ = std::make_unique<PtyCaller>();
+    door_ = std::make_unique<TempDoor>();
+    testing_support::write_remote_door(door(), caller().slave_path());
+  }
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  void start() {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("DALVANE=", 0) != 0) env_text.emplace_back(*e);
+    env_text.push_back("DALVANE=" + door().ini_path());
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    // Started in the background, as a BBS starts a door: no terminal at all.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, door().path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, door().path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string binary = TROVELL_BINARY, node = "NODE=1";
+    char* argv[] = {binary.data(), node.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, binary.c_str(), &files, nullptr, argv, env.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+  }
+
+  // The exit status once the door has ended; nothing when it has not ended
+  // within the bound (it is then killed, so the test cannot hang).
+  std::optional<int> wait_for_end(double max_seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
+  static bool exited_with_zero(const std::optional<int>& status) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  }
+
+  // Waits for a text from the door after position `from`; the position just after it.
+  size_t expect(const std::string& text, size_t from) {
+    size_t at = caller().wait_for(text, from, 20.0);
+    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
+    return at == npos ? from : at;
+  }
+
+  // Up to the actor's prompt of the first question: both masks are shown and
+  // the cursor stands on the actor's field.
+  size_t play_to_the_actor_prompt() {
+    start();
+    size_t at = expect(" =[> ", 0);
+    caller().send("P\r");
+    at = expect(block_mask(kTitle), at);
+    return expect("\x1b[12;26H", at);
+  }
+
+  TempDoor& door() { return *door_; }
+  PtyCaller& caller() { return *caller_; }
+
+  std::unique_ptr<TempDoor> door_;
+  std::unique_ptr<PtyCaller> caller_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(RemoteCaller, PlaysAQuizEntersTheTopTenAndIsHandedBack) {
+  start();
+  size_t at = expect(" =[> ", 0);
+  std::string menu = caller().received().substr(0, at);
+  EXPECT_NE(menu.find("\x1b[0m\x1b[2J"), npos) << "the screen is cleared the ANSI way";
+  EXPECT_NE(menu.find("\x1b[0;1;32m"), npos);
+  EXPECT_NE(menu.find("Would you like to:"), npos);
+
+  caller().send("p\r");
+  at = expect("SAM SPADE", at);
+  at = expect(block_mask(kTitle), at);
+  at = expect("\x1b[12;26H", at);
+  caller().send(kActor + "\r");
+  at = expect(kActor, at);
+  at = expect("\x1b[14;26H", at);
+  caller().send(kTitle + "\r");
+  at = expect(" Quiz Over! Press [ENTER] ", at);
+  caller().send("\r");
+  at = expect("NEW TOP SCORE!", at);
+  at = expect("Take another try at the Trovell Quiz? (Y/N) ", at);
+  caller().send("N\r");
+  at = expect("TROVELL QUIZ TOP TEN", at);
+  at = expect("to Continue ", at);
+  caller().send(" ");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+
+  EXPECT_TRUE(exited_with_zero(wait_for_end(20.0))) << door().read("stderr.txt");
+  std::string scores = door().read("TROVELL/TROVELL.SCR");
+  ASSERT_EQ(scores.size(), 600u);
+  EXPECT_EQ(scores.substr(0, 8), "JOHN DOE");
+  EXPECT_EQ(scores.substr(49, 7), "[   2 ]");
+  EXPECT_EQ(scores.substr(60, 11), "MR. TROVELL");
+}
+
+TEST_F(RemoteCaller, TheCallersFunctionAndCursorKeysAreNoSysopKeys) {
+  start();
+  size_t at = expect(" =[> ", 0);
+  // F5, F8, F10, Home and the four arrows, as an xterm sends them.
+  caller().send("\x1b[15~\x1b[19~\x1b[21~\x1b[H\x1b[1~\x1b[A\x1b[B\x1b[C\x1b[D\r");
+  at = expect(" =[> ", at);  // only characters: the menu simply comes again
+  caller().send("Q\r");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(exited_with_zero(wait_for_end(20.0)));
+  std::string saw = caller().received();
+  EXPECT_EQ(saw.find("Returning You To The BBS"), npos);
+  EXPECT_EQ(saw.find("Has Exited To Dos"), npos);
+  EXPECT_EQ(saw.find("Hi, This is "), npos) << "no chat";
+}
+
+enum class Drop { CloseTheLine, Sighup, Sigterm };
+
+struct DropCase {
+  Drop how;
+  const char* name;
+};
+
+TEST_F(RemoteCaller, ALineDroppedMidQuizEndsTheDoorAtOnceWithTheFilesWhole) {
+  const DropCase cases[] = {
+      {Drop::CloseTheLine, "the caller hangs up"},
+      {Drop::Sighup, "SIGHUP"},
+      {Drop::Sigterm, "SIGTERM"},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare();
+    size_t at = play_to_the_actor_prompt();
+    std::string scores = door().read("TROVELL/TROVELL.SCR");
+    std::string questions = door().read("TROVELL/TROVELL.DAT");
+    ASSERT_EQ(scores.size(), 600u);
+    switch (c.how) {
+      case Drop::CloseTheLine: caller().hang_up(); break;
+      case Drop::Sighup: ::kill(pid_, SIGHUP); break;
+      case Drop::Sigterm: ::kill(pid_, SIGTERM); break;
+    }
+    // Within the second the wait for a key allows; the bound is looser for
+    // a loaded machine.
+    EXPECT_TRUE(exited_with_zero(wait_for_end(5.0))) << door().read("stderr.txt");
+    EXPECT_EQ(door().read("TROVELL/TROVELL.SCR"), scores);
+    EXPECT_EQ(door().read("TROVELL/TROVELL.DAT"), questions);
+    if (c.how != Drop::CloseTheLine) {
+      caller().wait_for_door_gone(5.0);
+      std::string after = caller().received().substr(at);
+      EXPECT_EQ(after.find("Lost Carrier"), npos) << "the message is the sysop's alone";
+      EXPECT_EQ(after.find("The Dalvane Trovell Quiz"), npos) << "no banner: the call is gone";
+    }
+  }
+}
+
+}  // namespace
