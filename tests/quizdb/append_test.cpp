@@ -1,0 +1,127 @@
+// Two nodes adding questions to one question file at the same moment, as two
+// editors on a multi-node board do, while a third reads it as a quiz would.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "quizdb/game_state.h"
+#include "quizdb/questions.h"
+#include "support/door_harness.h"
+
+namespace {
+
+using testing_support::question;
+using testing_support::TempDoor;
+
+constexpr int kEach = 400;
+
+// Texts of different lengths, so every record is stored with different shifts.
+QuestionRecord nth_question(char node, int i) {
+  std::string n = std::to_string(i);
+  return question(std::string("NODE ") + node + " QUESTION " + n, std::string(1 + i % 20, node) + n,
+                  "TITLE " + n + std::string(i % 30, '.'), i % 2 ? "M" : "T");
+}
+
+// Appends kEach questions once the go byte arrives; the exit status says
+// whether every append went through.
+[[noreturn]] void append_all(const std::string& path, char node, int go_fd) {
+  int status = 0;
+  try {
+    hw::close_all_files();
+    open_question_file(path);
+    char go;
+    if (::read(go_fd, &go, 1) != 1) ::_exit(3);
+    for (int i = 0; i < kEach; ++i) {
+      game.question_record = nth_question(node, i);
+      encode();
+      append_question();
+    }
+  } catch (...) {
+    status = 2;
+  }
+  ::_exit(status);
+}
+
+// Waits for a child at most a minute; a stuck child is killed.
+int reap(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRecords) {
+  TempDoor door;
+  door.write("TROVELL/TROVELL.DAT", "");
+  std::string path = door.path("TROVELL/TROVELL.DAT");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  hw::close_all_files();
+  pid_t a = ::fork();
+  if (a == 0) append_all(path, 'A', go[0]);
+  pid_t b = ::fork();
+  if (b == 0) append_all(path, 'B', go[0]);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ::close(go[0]);
+  [[maybe_unused]] ssize_t n = ::write(go[1], "gg", 2);
+  ::close(go[1]);
+
+  // Meanwhile, read the newest record again and again as the quiz reads.
+  open_question_file(path);
+  int reads = 0, damaged = 0;
+  for (int i = 0; i < 2000; ++i) {
+    game.question_count = count_questions();
+    if (game.question_count == 0) continue;
+    read_question(game.question_count);
+    try {
+      decode();
+    } catch (RunTimeError&) {
+      ++damaged;
+      continue;
+    }
+    const QuestionRecord& r = game.question_record;
+    char node = r.character[5];
+    int number = std::stoi(r.character.substr(16));
+    QuestionRecord expected = nth_question(node, number);
+    if (r.actor != expected.actor || r.title != expected.title) ++damaged;
+    ++reads;
+  }
+  hw::close_all_files();
+  EXPECT_EQ(reap(a), 0);
+  EXPECT_EQ(reap(b), 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(damaged, 0);
+
+  std::string bytes = door.read("TROVELL/TROVELL.DAT");
+  ASSERT_EQ(bytes.size(), 2u * kEach * kRecordLength);
+  std::set<std::string> seen;
+  int next[2] = {0, 0};
+  for (size_t at = 0; at < bytes.size(); at += kRecordLength) {
+    QuestionRecord r = record_from_bytes(std::string_view(bytes).substr(at, kRecordLength));
+    ASSERT_NO_THROW(decode_record(r));
+    char node = r.character[5];
+    ASSERT_TRUE(node == 'A' || node == 'B') << r.character;
+    // Each node's questions arrive whole and in the order it added them.
+    QuestionRecord expected = nth_question(node, next[node - 'A']++);
+    EXPECT_EQ(record_bytes(r), record_bytes(expected)) << "record " << at / kRecordLength + 1;
+    EXPECT_TRUE(seen.insert(r.character).second) << r.character;
+  }
+  EXPECT_EQ(next[0], kEach);
+  EXPECT_EQ(next[1], kEach);
+}
+
+}  // namespace
