@@ -1,7 +1,11 @@
-// dalvset: the sysop's set-up tool for the door directory.
+// dalvset: the sysop's set-up program for the door directory.
 #include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::cerr << "dalvset: not built yet\n";
-  return 2;
+#include "setup/dalvset.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return run_dalvset(args, std::cout, std::cerr);
 }
