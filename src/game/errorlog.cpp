@@ -87,6 +87,9 @@ std::string build_report(int number) {
     report += b + "occured in program subroutine [ " + session.routine_name + " ] on " + two_digits(t.month) + "-" +
               two_digits(t.day) + "-" + std::to_string(t.year) + " at " + two_digits(t.hour) + ":" +
               two_digits(t.minute) + ":" + two_digits(t.second) + "." + b;
+  } else {
+    // Without the routine line the closing stars still get a line of their own.
+    report += b;
   }
   return report + std::string(75, '*');
 }
@@ -103,13 +106,33 @@ void append_to_log(const std::string& report) {
   hw::close_all_files();
 }
 
+// A line typed on the local keyboard, with its echo and backspace; what was
+// typed is not used.
 void wait_for_local_enter() {
   hw::write_local("\r\n\r\n\r\n\r\n\x1b[0;1;37mHit [ENTER] to Continue : ");
+  size_t typed = 0;
   for (;;) {
     int k = KEYREAD();
     if (k == 13) break;
-    if (k >= 32 && k <= 126) hw::write_local(std::string(1, static_cast<char>(k)));
+    if (k == 8 && typed > 0) {
+      hw::write_local("\b \b");
+      --typed;
+    } else if (k >= 32 && k <= 255 && k != 127) {
+      hw::write_local(std::string(1, static_cast<char>(k)));
+      ++typed;
+    }
   }
+}
+
+// A caller who hangs up while the report is sent ends the program through
+// the lost-carrier exit; the report is still logged before the door ends.
+bool show_report(const std::string& report) {
+  try {
+    SENDTEXT(report);
+  } catch (ProgramEnd&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -118,9 +141,10 @@ void error_handler(const RunTimeError& failure) {
   session.crlf = "\n\r";
   CLEARWINDOW();
   std::string report = build_report(failure.number);
-  SENDTEXT(report);
+  bool line_kept = show_report(report);
   hw::close_all_files();
   append_to_log(report);
+  if (!line_kept) throw ProgramEnd{};
   if (session.local_mode == 1 && hw::local_keyboard_present())
     wait_for_local_enter();
   else

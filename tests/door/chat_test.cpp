@@ -1,0 +1,267 @@
+// The sysop's chat, driven from both ends: the sysop on the scripted local
+// keyboard, the caller on the master side of a real pty.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/chat.h"
+#include "door/input.h"
+#include "door/line_session.h"
+#include "door/output.h"
+#include "door/console_script.h"
+#include "hw/keys.h"
+
+namespace {
+
+using testing_support::ConsoleScript;
+using testing_support::keys_of;
+using testing_support::LineSession;
+
+const std::string kCyan = "\x1b[0;1;36m";
+const std::string kGreen = "\x1b[0;1;32m";
+const std::string kWhite = "\x1b[0;1;37m";
+const std::string kYellow = "\x1b[0;1;33m";
+const std::string kGreeting = "\r\n\r\nHi, This is Jane Doe\r\n\r\n\x07";
+
+class ChatTest : public LineSession {
+ protected:
+  void SetUp() override {
+    LineSession::SetUp();
+    script.attach(&caller);
+    hw::set_keyboard(&script);
+    session.sysop_name = "Jane Doe";
+    session.page_length = 23;
+  }
+  void TearDown() override {
+    hw::set_keyboard(nullptr);
+    LineSession::TearDown();
+  }
+  // F10 in an input wait: the chat runs, then the key code poll_key hands back.
+  int16_t chat() {
+    script.ahead(hw::key::kF10);
+    return poll_key();
+  }
+  // What the caller saw after the greeting.
+  std::string after_greeting() {
+    std::string saw = caller_saw();
+    size_t at = saw.find(kGreeting);
+    return at == std::string::npos ? "<no greeting>" + saw : saw.substr(at + kGreeting.size());
+  }
+  int row_of(const std::string& text) const {
+    for (int r = 1; r <= hw::kWindowRows; ++r)
+      if (hw::local_screen().row_text(r).find(text) != std::string::npos) return r;
+    return 0;
+  }
+  ConsoleScript script;
+};
+
+TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
+  script.sysop("Hi").caller("yo").sysop(hw::key::kEscape);
+  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(caller_saw(), kCyan + kGreeting + kGreen + "Hi" + kWhite + "yo" + kGreen + kYellow);
+  EXPECT_EQ(session.chat_active, 0);
+  // On the local screen: the greeting, then each side's letters in its colour.
+  EXPECT_EQ(hw::local_screen().row_text(3).substr(0, 21), "Hi, This is Jane Doe ");
+  const hw::Screen& s = hw::local_screen();
+  EXPECT_EQ(s.row_text(5).substr(0, 5), "Hiyo ");
+  EXPECT_EQ(s.cell(5, 1).attr, 0x0A);
+  EXPECT_EQ(s.cell(5, 3).attr, 0x0F);
+}
+
+TEST_F(ChatTest, APlainCallerGetsNoColourSequences) {
+  session.ansi_mode = 0;
+  script.caller("ok").sysop(24);
+  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(caller_saw(), kGreeting + "ok");
+}
+
+TEST_F(ChatTest, WithoutASysopNameTheGreetingSaysTheSysop) {
+  session.sysop_name = "";
+  script.sysop(hw::key::kEscape);
+  chat();
+  EXPECT_NE(caller_saw().find("Hi, This is  the Sysop...\r\n"), std::string::npos);
+  EXPECT_EQ(session.sysop_name, " the Sysop...");
+}
+
+// Each case is one burst from one side, on a fresh chat line.
+struct WrapCase {
+  const char* name;
+  bool from_caller;
+  std::string burst;
+  std::string echoed;    // what both screens were sent for it
+  std::string row_one;   // the chat line it started on, as the sysop sees it
+  std::string row_two;   // the line below
+  int column;            // chat_column afterwards
+};
+
+class ChatWrapTest : public ChatTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(ChatWrapTest, WrapsAtColumn75) {
+  const WrapCase& c = GetParam();
+  if (c.from_caller)
+    script.caller(c.burst);
+  else
+    script.sysop(c.burst);
+  script.then([&] {
+    EXPECT_EQ(session.chat_column, c.column);
+    script.ahead(hw::key::kEscape);
+  });
+  session.page_lines = 0;
+  chat();
+  std::string colour = c.from_caller ? kWhite : kGreen;
+  EXPECT_EQ(after_greeting(), colour + c.echoed + kGreen + kYellow);
+  auto padded = [](std::string text) {
+    text.resize(80, ' ');
+    return text;
+  };
+  EXPECT_EQ(hw::local_screen().row_text(5), padded(c.row_one));
+  EXPECT_EQ(hw::local_screen().row_text(6), padded(c.row_two));
+}
+
+const std::string x71(71, 'x'), x75(75, 'x');
+const std::string erase3 = "\b \b\b \b\b \b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatWrapTest,
+    ::testing::Values(
+        // The word being typed moves whole; the blank before it stays behind.
+        WrapCase{"MiddleOfAWord", true, x71 + " WORL", x71 + " WOR" + erase3 + "\r\nWORL", x71, "WORL", 4},
+        WrapCase{"MiddleOfAWordTypedBySysop", false, x71 + " WORLD", x71 + " WOR" + erase3 + "\r\nWORLD", x71, "WORLD", 5},
+        // Nothing to move: the overflowing character alone starts the line.
+        WrapCase{"LineWithoutBlanks", false, x75 + "y", x75 + "\r\ny", x75, "y", 1},
+        // A blank on a full line ends it instead of showing.
+        WrapCase{"BlankAtColumn75", true, x75 + " z", x75 + "\r\nz", x75, "z", 1},
+        // Backspace at the start of a line does nothing; delete erases too.
+        WrapCase{"BackspaceAtTheStart", true, "ab\r\bc\x7f", "ab\r\nc\b \b", "ab", "", 0},
+        WrapCase{"LowerCaseStays", true, "hello there", "hello there", "hello there", "", 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatTest, WrappedAndEndedLinesCountForThePager) {
+  session.page_lines = 0;
+  script.caller(x71 + " WORL").caller("\r").sysop(hw::key::kEscape);
+  chat();
+  // The greeting's line end, the word moved down, the Enter.
+  EXPECT_EQ(session.page_lines, 3);
+}
+
+// How a chat ends: Escape or Ctrl-X as the last key taken in a pass.
+struct EndCase {
+  const char* name;
+  bool from_caller;
+  std::string burst;
+  bool ends;
+};
+
+class ChatEndTest : public ChatTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ChatEndTest, EndsOnlyOnTheLastKeyOfAPass) {
+  const EndCase& c = GetParam();
+  if (c.from_caller)
+    script.caller(c.burst);
+  else
+    script.sysop(c.burst);
+  script.sysop(hw::key::kEscape);  // ends a chat that went on
+  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(script.steps_left(), c.ends ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatEndTest,
+    ::testing::Values(EndCase{"SysopEscape", false, "\x1b", true}, EndCase{"SysopCtrlX", false, "\x18", true},
+                      EndCase{"CallerEscape", true, "\x1b", true}, EndCase{"CallerCtrlX", true, "\x18", true},
+                      // A cursor key's sequence: the bytes after the Escape keep it going.
+                      EndCase{"CallerCursorKey", true, "\x1b[A", false},
+                      EndCase{"CallerCtrlXThenALetter", true, "\x18z", false},
+                      // The sysop's keys after an Escape wait for the next pass.
+                      EndCase{"SysopEscapeThenMore", false, "\x1bq", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatTest, BytesAfterTheCallersEscapeAreShown) {
+  script.caller("\x1b[A").sysop(hw::key::kEscape);
+  chat();
+  EXPECT_EQ(after_greeting(), kWhite + "[A" + kGreen + kYellow);
+}
+
+TEST_F(ChatTest, CallerBytesTakenWhileTheSysopTypesShowInTheSysopsColour) {
+  script.both(keys_of("ab"), "cd").sysop(hw::key::kEscape);
+  chat();
+  // The modem is served first, inside the sysop's burst.
+  EXPECT_EQ(after_greeting(), kGreen + "cdab" + kGreen + kYellow);
+}
+
+TEST_F(ChatTest, TheChatsMinutesAreGivenBackAndNoLimitRunsMeanwhile) {
+  session.minutes_granted = 30;
+  at_second(120);
+  time_check();
+  ASSERT_EQ(session.minutes_left, 28);
+  script.sysop("hello").then([&] {
+    clock.advance(7 * 60);  // seven minutes of talk, far past the inactivity limit
+    script.ahead(keys_of("bye"));
+  }).then([&] {
+    time_check();
+    EXPECT_EQ(session.minutes_left, 28) << "the clock stands still for the caller";
+    script.ahead(hw::key::kEscape);
+  });
+  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(session.time_adjust, 7);
+  EXPECT_EQ(session.minutes_left, 28);
+  EXPECT_EQ(session.last_key_seconds, GETTIME());
+  EXPECT_EQ(caller_saw().find("No response"), std::string::npos);
+}
+
+TEST_F(ChatTest, TheChatWaitsInsteadOfSpinning) {
+  // Five waits with nothing typed: each one blocks for the door's poll time.
+  for (int i = 0; i < 5; ++i) script.then([] {});
+  script.sysop(hw::key::kEscape);
+  double before = clock.monotonic_seconds();
+  chat();
+  EXPECT_EQ(script.waits(), 6);
+  EXPECT_DOUBLE_EQ(clock.monotonic_seconds() - before, 5.0);
+}
+
+TEST_F(ChatTest, TheEnterEndsALineInputWithWhatWasTyped) {
+  script.ahead(keys_of("ab"));
+  script.ahead(hw::key::kF10);
+  script.caller("hi").sysop(hw::key::kEscape);
+  std::string field(10, ' ');
+  line_input(field);
+  EXPECT_EQ(field, "AB");
+}
+
+TEST_F(ChatTest, F10InsideTheChatDoesNothing) {
+  script.sysop({hw::key::kF10, 'k'}).sysop(hw::key::kEscape);
+  chat();
+  std::string saw = caller_saw();
+  EXPECT_EQ(count(saw, "Hi, This is"), 1);
+  EXPECT_EQ(after_greeting(), kGreen + "k" + kGreen + kYellow);
+}
+
+TEST_F(ChatTest, TheSysopsOtherKeysStillWork) {
+  script.sysop({hw::key::kUp, hw::key::kEnd, 'k'}).sysop(hw::key::kEscape);
+  chat();
+  EXPECT_EQ(session.time_adjust, 5);
+  EXPECT_EQ(session.status_user_shown, 0);
+  EXPECT_NE(hw::local_screen().row_text(24).find("[F5] = Dos Shell"), std::string::npos);
+}
+
+TEST_F(ChatTest, ALostCarrierEndsTheCallFromInsideTheChat) {
+  script.caller("bye").then([&] { caller.hang_up(); });
+  EXPECT_TRUE(ends([&] { chat(); }));
+  EXPECT_TRUE(screen_shows("* Lost Carrier *"));
+  EXPECT_FALSE(hw::comm_is_open());
+}
+
+TEST_F(ChatTest, F10DuringOutputChatsAndTheEnterIsDropped) {
+  script.ahead(hw::key::kF10);
+  script.sysop("hi").sysop(hw::key::kEscape);
+  color_print("Line one", 0, 1);  // the line end serves the waiting F10
+  color_print("Line two", 0, 1);
+  std::string saw = caller_saw();
+  size_t greeting = saw.find(kGreeting), second = saw.find("Line two");
+  ASSERT_NE(greeting, std::string::npos) << saw;
+  EXPECT_LT(saw.find("Line one\r\n"), greeting);
+  EXPECT_LT(greeting, second);
+  EXPECT_EQ(saw.substr(second - kYellow.size(), kYellow.size()), kYellow);
+}
+
+}  // namespace
