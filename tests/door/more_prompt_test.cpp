@@ -1,0 +1,189 @@
+// The line-end hook and the continue prompt: page counting against the
+// caller's page length, the sysop keys served while text flows, type-ahead
+// thrown away without a page length, and the "Press [ Any Key ]" pause with
+// its two forms and their erasure.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "door/more.h"
+#include "door/output.h"
+#include "door/timekeeping.h"
+#include "hw/clock.h"
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/keys.h"
+#include "setup/session.h"
+
+namespace {
+
+namespace key = hw::key;
+
+// A caller's line the test types on and reads from.
+class CallerLine : public hw::Line {
+ public:
+  CallerLine(std::string* sent, std::deque<uint8_t>* typed) : sent_(sent), typed_(typed) {}
+  int fd() const override { return -1; }
+  bool send(std::string_view bytes) override {
+    sent_->append(bytes);
+    return true;
+  }
+  long receive(uint8_t* buf, size_t max) override {
+    size_t n = 0;
+    while (n < max && !typed_->empty()) {
+      buf[n++] = typed_->front();
+      typed_->pop_front();
+    }
+    return static_cast<long>(n);
+  }
+  bool carrier() override { return true; }
+  void release() override {}
+
+ private:
+  std::string* sent_;
+  std::deque<uint8_t>* typed_;
+};
+
+class MorePromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw::console_reset();
+    hw::comm_reset();
+    hw::set_keyboard(&keys);
+    hw::set_clock(&clock);
+    reset_door_clock();
+    reset_session();
+    session.crlf = "\r\n";
+    session.bbs_type = "LOCAL";  // no time limit in the way
+    session.local_mode = 1;
+    SETLOCAL(&session.local_mode);
+  }
+  void TearDown() override {
+    hw::comm_reset();
+    hw::set_keyboard(nullptr);
+    hw::set_clock(nullptr);
+    reset_door_clock();
+    hw::console_reset();
+    reset_session();
+  }
+  void remote_caller() {
+    session.local_mode = 0;
+    hw::comm_attach(std::make_unique<CallerLine>(&sent, &typed));
+  }
+
+  hw::ScriptedKeyboard keys;
+  hw::FakeClock clock;
+  std::string sent;
+  std::deque<uint8_t> typed;
+};
+
+TEST_F(MorePromptTest, EveryFullPageRefreshesTheLastKeyTime) {
+  session.page_length = 23;
+  session.last_key_seconds = GETTIME();
+  std::vector<int> refreshed;
+  for (int line = 1; line <= 100; ++line) {
+    clock.advance(1);
+    int32_t before = session.last_key_seconds;
+    new_lines(1);
+    if (session.last_key_seconds != before) {
+      refreshed.push_back(line);
+      EXPECT_EQ(session.last_key_seconds, GETTIME());
+    }
+  }
+  EXPECT_EQ(refreshed, (std::vector<int>{23, 46, 69, 92}));
+  EXPECT_EQ(session.page_lines, 8);
+}
+
+TEST_F(MorePromptTest, WithoutAPageLengthTypeAheadIsLost) {
+  remote_caller();
+  session.page_length = 0;
+  int32_t start = GETTIME();
+  session.last_key_seconds = start;
+  keys.type_ahead("ab");
+  typed.push_back('y');
+  clock.advance(5);
+  new_lines(1);  // one local key and one of the caller's bytes go
+  EXPECT_EQ(keys.peek(), 'b');
+  EXPECT_EQ(COMEMPTY(), 1);  // empty
+  new_lines(1);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(session.last_key_seconds, start);
+  EXPECT_EQ(session.page_lines, 0);
+  // Only Ctrl-K or Ctrl-X, taken last, keeps the caller awake.
+  for (int ctrl : {11, 24}) {
+    clock.advance(5);
+    keys.type_ahead(ctrl);
+    new_lines(1);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(session.last_key_seconds, GETTIME()) << ctrl;
+  }
+}
+
+TEST_F(MorePromptTest, SysopKeysAreServedAtLineEnds) {
+  session.page_length = 23;
+  // Taken while text flows: the status views, F1 to F10 and PgUp.
+  for (int k : {key::kHome, key::kEnd, key::kPgDn, key::kPgUp, key::F(1), key::F(9)}) {
+    keys.type_ahead(k);
+    new_lines(1);
+    EXPECT_TRUE(keys.empty()) << k;
+  }
+  // Left for the next input wait: arrows, Escape, characters.
+  for (int k : {key::kUp, key::kEscape, static_cast<int>('a')}) {
+    keys.type_ahead(k);
+    new_lines(1);
+    EXPECT_EQ(keys.take(), k);
+  }
+  EXPECT_EQ(session.time_adjust, 0);
+}
+
+struct PromptCase {
+  const char* name;
+  int16_t ansi_mode;
+  std::string expected;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class PressAnyKeyTest : public MorePromptTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PressAnyKeyTest, PromptThenItsErasure) {
+  remote_caller();
+  session.ansi_mode = GetParam().ansi_mode;
+  keys.type_ahead('x');
+  press_any_key();
+  EXPECT_EQ(sent, GetParam().expected);
+}
+
+std::string erase_57() {
+  std::string s;
+  for (int i = 0; i < 57; ++i) s += "\b \b";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PressAnyKeyTest,
+    ::testing::Values(PromptCase{"Plain", 0, "                         Press [ Any Key ] to Continue " + erase_57()},
+                      PromptCase{"Ansi", 1,
+                                 "\x1b[25C\x1b[1;36;40mPress \x1b[31m[ \x1b[37mAny Key \x1b[31m]\x1b[36m to Continue "
+                                 "\x1b[0m\x1b[57D\x1b[K\x1b[0;1;33m"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MorePromptTest, PlainErasureIs171Bytes) { EXPECT_EQ(erase_57().size(), 171u); }
+
+TEST_F(MorePromptTest, OnlyPrintableKeysEnterCtrlKAndCtrlXContinue) {
+  for (int go : {static_cast<int>(' '), static_cast<int>('a'), 13, 11, 24}) {
+    // Escape, backspace, delete, Ctrl-F10, a status view and F1 keep waiting.
+    for (int k : {27, 8, 127, key::kCtrlF10, key::kHome, key::F(1)}) keys.type_ahead(k);
+    keys.type_ahead(go);
+    keys.type_ahead('z');
+    int32_t before = GETTIME();
+    clock.advance(3);
+    press_any_key();
+    EXPECT_EQ(keys.take(), 'z') << go;
+    EXPECT_TRUE(keys.empty()) << go;
+    EXPECT_EQ(session.last_key_seconds, before + 3);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// The top-ten table against the score file's bytes: entering, updating and
+// sorting places, the top-score banner, the table as shown, the file made at
+// start-up, and several nodes recording scores into one file at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "door/numbers.h"
+#include "door/timekeeping.h"
+#include "game/game.h"
+#include "hw/clock.h"
+#include "hw/console.h"
+#include "hw/files.h"
+#include "quizdb/game_state.h"
+#include "setup/session.h"
+#include "support/door_harness.h"
+
+namespace {
+
+using testing_support::TempDoor;
+
+const char* const kScores = "TROVELL/TROVELL.SCR";
+const std::string kBanner = "     >>>>>>  * NEW TOP SCORE! *  <<<<<<";
+
+// One place as the file holds it: the name field, the score field as written
+// here, four blanks.
+std::string place(const std::string& name, const std::string& field) {
+  std::string r = name;
+  r.resize(49, ' ');
+  return r + field + "    ";
+}
+
+std::string table(const std::vector<std::string>& places) {
+  std::string bytes;
+  for (const std::string& p : places) bytes += p;
+  bytes.resize(600, ' ');
+  return bytes;
+}
+
+// A full table: P1 with 40 points down to P10 with 31.
+std::vector<std::string> full_table() {
+  std::vector<std::string> t;
+  for (int n = 1; n <= 10; ++n) t.push_back(place("P" + std::to_string(n), "[  " + std::to_string(41 - n) + " ]"));
+  return t;
+}
+
+// Points the node's session at a door directory, as start-up leaves it for a
+// local player, with a clock that the banner's pause only moves.
+void local_node(const std::string& home_dir, hw::FakeClock* clock) {
+  hw::console_reset();
+  hw::close_all_files();
+  hw::set_keyboard(nullptr);
+  hw::set_clock(clock);
+  reset_door_clock();
+  reset_session();
+  reset_game_state();
+  session.home_dir = home_dir;
+  session.local_mode = 1;
+  session.ansi_mode = 1;
+  session.crlf = "\r\n";
+  SETLOCAL(&session.local_mode);
+}
+
+class ScoreFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { local_node(door.dir(), &clock); }
+  void TearDown() override {
+    hw::close_all_files();
+    hw::set_clock(nullptr);
+    reset_door_clock();
+    hw::console_reset();
+    reset_session();
+    reset_game_state();
+  }
+  bool banner_shown() const {
+    for (int r = 1; r <= hw::kRows; ++r)
+      if (hw::local_screen().row_text(r).find(kBanner) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDoor door;
+  hw::FakeClock clock;
+};
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::string> before;
+  std::string player;
+  int32_t score;
+  std::vector<std::string> after;
+  bool banner;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteScoresTest : public ScoreFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteScoresTest, FileBytesAfterTheQuiz) {
+  const WriteCase& p = GetParam();
+  door.write(kScores, table(p.before));
+  game.player_name = p.player;
+  game.player_score = p.score;
+  write_scores();
+  EXPECT_EQ(door.read(kScores), table(p.after));
+  EXPECT_EQ(banner_shown(), p.banner);
+  EXPECT_EQ(clock.monotonic_seconds(), p.banner ? 3.0 : 0.0);  // the banner's pause
+  EXPECT_FALSE(hw::file_is_open(4));
+  EXPECT_EQ(session.routine_name, "write.scores");
+}
+
+const std::string kMr = place("MR. TROVELL", "[   1 ]");
+
+std::vector<std::string> full_table_with(int index, const std::string& record) {
+  std::vector<std::string> t = full_table();
+  t[index] = record;
+  return t;
+}
+
+std::vector<std::string> reordered(std::initializer_list<int> order, const std::vector<std::string>& from) {
+  std::vector<std::string> t;
+  for (int i : order) t.push_back(from[i]);
+  return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteScoresTest,
+    ::testing::Values(
+        WriteCase{"FreshFile", {kMr}, "JOHN SMITH", 5, {place("JOHN SMITH", "[   5 ]"), kMr}, true},
+        WriteCase{"ReturningPlayerScoresLess",
+                  {place("JOHN SMITH", "[   5 ]"), place("ANN JONES", "[   4 ]"), kMr},
+                  "JOHN SMITH",
+                  3,
+                  {place("ANN JONES", "[   4 ]"), place("JOHN SMITH", "[   3 ]"), kMr},
+                  false},
+        WriteCase{"EqualToTheTop", {kMr}, "JOHN SMITH", 1, {kMr, place("JOHN SMITH", "[   1 ]")}, false},
+        WriteCase{"ThreeDigits",
+                  {kMr},
+                  "JOHN SMITH",
+                  999,
+                  {place("JOHN SMITH", "[ 999 ]"), kMr},
+                  true},
+        WriteCase{"FullTableBelowTheTop", full_table(), "NEW PLAYER", 39, full_table(), false},
+        WriteCase{"FullTableAboveTheTop",
+                  full_table(),
+                  "NEW PLAYER",
+                  41,
+                  [] {
+                    std::vector<std::string> t = full_table();
+                    t.pop_back();
+                    t.insert(t.begin(), place("NEW PLAYER", "[  41 ]"));
+                    return t;
+                  }(),
+                  true},
+        WriteCase{"EqualScoresKeepTheirOrder",
+                  {place("A", "[   5 ]"), place("B", "[   5 ]"), place("C", "[   3 ]")},
+                  "D",
+                  5,
+                  {place("A", "[   5 ]"), place("B", "[   5 ]"), place("D", "[   5 ]"), place("C", "[   3 ]")},
+                  false},
+        WriteCase{"NoPoints", {kMr, place("ANN JONES", "[   4 ]")}, "JOHN SMITH", 0,
+                  {kMr, place("ANN JONES", "[   4 ]")}, false},
+        // A returning player beating no place keeps the place as it was.
+        WriteCase{"ReturningPlayerBeatsNoPlace", full_table(), "P5", 20, full_table(), false},
+        WriteCase{"ReturningPlayerBeatsOnePlace",
+                  full_table(),
+                  "P5",
+                  32,
+                  reordered({0, 1, 2, 3, 5, 6, 7, 4, 8, 9}, full_table_with(4, place("P5", "[  32 ]"))),
+                  false},
+        // The name is found anywhere in a record: the shorter name owns the entry.
+        WriteCase{"NameInsideAnotherName",
+                  {place("JOANN SMITH", "[   7 ]"), kMr},
+                  "ANN SMITH",
+                  9,
+                  {place("ANN SMITH", "[   9 ]"), kMr},
+                  true},
+        // A blank name (a local player) owns only a place with a blank name.
+        WriteCase{"BlankNameTakesItsOwnPlace", {kMr}, " ", 3, {place("", "[   3 ]"), kMr}, true},
+        WriteCase{"BlankNameReturns",
+                  {place("", "[   3 ]"), kMr},
+                  " ",
+                  2,
+                  {place("", "[   2 ]"), kMr},
+                  false},
+        // Scores beyond three digits keep the seven columns and read back whole.
+        WriteCase{"ThousandPoints", {kMr}, "JOHN SMITH", 1000, {place("JOHN SMITH", "[ 1000]"), kMr}, true},
+        WriteCase{"ThousandIsReadAsAThousand",
+                  {place("JOHN SMITH", "[ 1000]"), kMr},
+                  "ANN JONES",
+                  999,
+                  {place("JOHN SMITH", "[ 1000]"), place("ANN JONES", "[ 999 ]"), kMr},
+                  false},
+        WriteCase{"MostAQuizCanScore",
+                  {place("JOHN SMITH", "[ 1000]"), kMr},
+                  "ANN JONES",
+                  65534,
+                  {place("ANN JONES", "[65534]"), place("JOHN SMITH", "[ 1000]"), kMr},
+                  true},
+        // The whole name field is written: nothing of a longer name stays.
+        WriteCase{"ShorterNameReplacesALongOne",
+                  full_table_with(9, place("ALEXANDRA CONSTANTINOPOULOS-SMITHERSON", "[  31 ]")),
+                  "AL B",
+                  41,
+                  [] {
+                    std::vector<std::string> t = full_table();
+                    t.pop_back();
+                    t.insert(t.begin(), place("AL B", "[  41 ]"));
+                    return t;
+                  }(),
+                  true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScoreFileTest, TableAsShown) {
+  door.write(kScores, table({place("JOHN SMITH", "[  12 ]"), kMr}));
+  READ_SCORES();
+  const hw::Screen& s = hw::local_screen();
+  EXPECT_EQ(s.row_text(1).substr(0, 45), std::string(15, ' ') + "==== TROVELL QUIZ TOP TEN ====");
+  EXPECT_EQ(s.row_text(2).substr(0, 61), std::string(60, '-') + " ");
+  EXPECT_EQ(s.row_text(3).substr(0, 64), " 1. " + place("JOHN SMITH", "[  12 ]"));
+  EXPECT_EQ(s.row_text(4).substr(0, 64), " 2. " + kMr);
+  EXPECT_EQ(s.row_text(5), " 3." + std::string(77, ' '));
+  EXPECT_EQ(s.row_text(12), "10." + std::string(77, ' '));
+  EXPECT_EQ(s.row_text(13).substr(0, 61), std::string(60, '-') + " ");
+  EXPECT_EQ(s.cursor_row(), 14);
+  // Header magenta, rules green, labels cyan, places yellow.
+  EXPECT_EQ(s.cell(1, 16).attr, 0x0D);
+  EXPECT_EQ(s.cell(2, 1).attr, 0x0A);
+  EXPECT_EQ(s.cell(3, 2).attr, 0x0B);
+  EXPECT_EQ(s.cell(3, 5).attr, 0x0E);
+  EXPECT_FALSE(hw::file_is_open(4));
+}
+
+TEST_F(ScoreFileTest, MadeOnceWithMrTrovell) {
+  const std::string made = table({kMr});
+  create_score_file();
+  EXPECT_EQ(door.read(kScores), made);
+  // An empty file, as a node that lost the race to create it may find it, is filled.
+  door.write(kScores, "");
+  create_score_file();
+  EXPECT_EQ(door.read(kScores), made);
+  // A table that is already there is never written over.
+  const std::string played = table({place("JOHN SMITH", "[   5 ]"), kMr});
+  door.write(kScores, played);
+  create_score_file();
+  EXPECT_EQ(door.read(kScores), played);
+  EXPECT_FALSE(hw::file_is_open(4));
+}
+
+// --- Several nodes at once -------------------------------------------------
+
+constexpr int kNodes = 6;
+constexpr int kQuizzesOfNode0 = 25;
+
+std::string node_name(int node) { return "NODE " + std::to_string(node + 1) + " PLAYER"; }
+int final_score(int node) { return kQuizzesOfNode0 + node; }
+
+bool well_formed(const std::string& record) {
+  if (record.size() != 60) return false;
+  if (record == std::string(60, ' ')) return true;
+  return record[49] == '[' && record[50] == ' ' && record[54] == ' ' && record[55] == ']' &&
+         record.substr(56) == "    " && text_value(record.substr(50)) >= 1;
+}
+
+// One node: starts up (making the file when it finds none), then finishes
+// quiz after quiz, each one point better than the last. Every other node
+// plays a single quiz at once, so a start-up that wrote over the table
+// would lose its score for good.
+int run_node(const std::string& home_dir, int node) {
+  alarm(60);
+  hw::FakeClock clock;
+  local_node(home_dir, &clock);
+  try {
+    create_score_file();
+    for (int score = node % 2 == 0 ? 1 : final_score(node); score <= final_score(node); ++score) {
+      game.player_name = node_name(node);
+      game.player_score = score;
+      write_scores();
+    }
+  } catch (...) {
+    return 2;
+  }
+  return 0;
+}
+
+// A node showing the table again and again while the others write: every
+// table it reads is ten well-formed places.
+int run_watcher(const std::string& home_dir, const std::string& stop_file) {
+  alarm(60);
+  hw::FakeClock clock;
+  local_node(home_dir, &clock);
+  try {
+    for (int pass = 0; pass < 100000 && !hw::file_readable(stop_file); ++pass) {
+      READ_SCORES();
+      for (int n = 1; n <= 10; ++n)
+        if (!well_formed(game.score_table[n])) return 3;
+    }
+  } catch (...) {
+    return 2;
+  }
+  return 0;
+}
+
+// The exit status of a child, waiting at most a minute for it.
+int wait_for(pid_t pid) {
+  for (int tick = 0; tick < 6000; ++tick) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
+  TempDoor door;  // no score file yet: every node starts up to find it missing
+  const std::string stop_file = door.path("STOP");
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      (void)read(gate[0], &c, 1);  // all nodes start together
+      _exit(run_node(door.dir(), node));
+    }
+    nodes.push_back(pid);
+  }
+  pid_t watcher = fork();
+  ASSERT_GE(watcher, 0);
+  if (watcher == 0) {
+    close(gate[1]);
+    char c;
+    (void)read(gate[0], &c, 1);
+    _exit(run_watcher(door.dir(), stop_file));
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate
+
+  for (int node = 0; node < kNodes; ++node) EXPECT_EQ(wait_for(nodes[node]), 0) << "node " << node + 1;
+  door.write("STOP", "");
+  EXPECT_EQ(wait_for(watcher), 0) << "the watcher saw a damaged table";
+
+  // Every node's last score is there, sorted, with MR. TROVELL below them.
+  std::vector<std::string> expected;
+  for (int node = kNodes - 1; node >= 0; --node)
+    expected.push_back(place(node_name(node), "[  " + std::to_string(final_score(node)) + " ]"));
+  expected.push_back(kMr);
+  EXPECT_EQ(door.read(kScores), table(expected));
+}
+
+}  // namespace
