@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
 
 #include "door/output.h"
 #include "game/game.h"
@@ -127,6 +126,14 @@ TEST_F(FixedScreenTest, FrameColours) {
   EXPECT_EQ(screen().attr(), hw::kNormalAttr);  // the frame ends with a reset
 }
 
+// ESC [ row H: a piece that begins at an absolute row.
+bool starts_with_row_position(const std::string& text) {
+  if (text.rfind("\x1b[", 0) != 0) return false;
+  size_t i = 2;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i > 2 && i < text.size() && text[i] == 'H';
+}
+
 // The colour frame's pieces are joined by line ends; every piece begins at an
 // absolute position, so the line ends never move the drawing, and the mono
 // frame is nothing but text and line ends.
@@ -134,7 +141,7 @@ TEST_F(FixedScreenTest, FrameTextsAreJoinedByLineEnds) {
   const std::string& colour = game.play_frame_color;
   size_t joins = 0;
   for (size_t at = colour.find("\r\n"); at != std::string::npos; at = colour.find("\r\n", at + 2), ++joins)
-    EXPECT_TRUE(std::regex_search(colour.substr(at + 2, 8), std::regex("^\x1b\\[[0-9]+H"))) << at;
+    EXPECT_TRUE(starts_with_row_position(colour.substr(at + 2, 8))) << at;
   EXPECT_EQ(joins, 21u);
   EXPECT_EQ(colour.substr(colour.size() - 4), "\x1b[0m");
   const std::string& mono = game.play_frame_mono;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -228,14 +227,15 @@ TEST(DalvsetInitTest, TheConfigurationHoldsEveryKeyTheDoorReads) {
   for (auto [key, value] : keys) EXPECT_EQ(door_value(ini, key), value) << key;
 
   std::istringstream lines(ini);
-  std::regex live_port("COMPORT[0-9]");
   for (std::string line; std::getline(lines, line);) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), '\r') << "lines end in CR LF";
     line.pop_back();
     if (line.empty() || line.rfind("REM ", 0) != 0) continue;
     // The door finds a port's line even behind REM.
-    EXPECT_FALSE(std::regex_search(to_upper(line), live_port)) << line;
+    std::string upper = to_upper(line);
+    for (size_t at = upper.find("COMPORT"); at != std::string::npos; at = upper.find("COMPORT", at + 1))
+      EXPECT_FALSE(at + 7 < upper.size() && upper[at + 7] >= '0' && upper[at + 7] <= '9') << line;
   }
   EXPECT_TRUE(contains(ini, "local logon")) << "how the sysop reaches the editor";
 }
