@@ -1,5 +1,7 @@
 // trovell: the quiz door. A BBS starts it as, for example, trovell NODE=2;
 // a sysop tries it out with trovell NODE=1 LOCAL.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -27,11 +29,21 @@ void dump_final_screen() {
   }
 }
 
+// With STDIO the terminal on standard input and output is the caller's: the
+// sysop's view must not be drawn there, nor local keys read from it. Found as
+// the set-up finds its switches: anywhere in the command line, in any case.
+bool caller_on_stdio(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += a + " ";
+  std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::toupper(c); });
+  return line.find("STDIO") != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  hw::terminal_open();
+  if (!caller_on_stdio(args)) hw::terminal_open();
   int code = run_door(args);
   hw::terminal_close();
   dump_final_screen();

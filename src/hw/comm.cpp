@@ -99,6 +99,11 @@ void comm_attach(std::unique_ptr<Line> line) {
   d.settings.open_count++;
 }
 
+void comm_wrap(std::unique_ptr<Line> (*filter)(std::unique_ptr<Line> inner)) {
+  Driver& d = driver();
+  if (d.line) d.line = filter(std::move(d.line));
+}
+
 bool comm_is_open() { return driver().line != nullptr; }
 Line* comm_line() { return driver().line.get(); }
 int comm_buffered() { return used(); }

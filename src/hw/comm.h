@@ -34,6 +34,9 @@ void comm_set_device(int port_index, const std::string& path);  // COM n+1's dev
 std::string comm_device(int port_index);
 // Puts an already open transport behind the verbs (a socket, standard I/O).
 void comm_attach(std::unique_ptr<Line> line);
+// Puts a filter in front of the open line (UTF-8 for the caller's terminal),
+// keeping the port's settings and whatever the ring holds.
+void comm_wrap(std::unique_ptr<Line> (*filter)(std::unique_ptr<Line> inner));
 bool comm_is_open();
 Line* comm_line();
 // Moves what the transport holds into the ring, never beyond its free space.

@@ -17,6 +17,17 @@ int16_t read_chaintxt();
 int16_t read_dorinfo();
 int16_t read_pcbsys();
 int16_t read_pcbuser();
+int16_t read_door32();
+
+// The caller's line as DOOR32.SYS hands it over: comm type 0 is a caller at
+// the board's own keyboard, 1 an open serial device and 2 an open telnet
+// socket, the handle being the descriptor the door inherited. Any other type
+// is the set-up's to report.
+struct HandedLine {
+  int comm_type = -1;  // -1: the drop file hands over no line
+  int handle = -1;
+};
+extern HandedLine handed_line;
 
 // The common rules the readers share.
 void split_name(const std::string& full_name);   // user_name, first_name, last_name

@@ -15,6 +15,11 @@
 #include "hw/console.h"
 #include "hw/errors.h"
 #include "hw/files.h"
+#include "hw/serial.h"
+#include "hw/socket_line.h"
+#include "hw/stdio_line.h"
+#include "hw/telnet_filter.h"
+#include "hw/utf8_filter.h"
 #include "hw/wait.h"
 #include "quizdb/access.h"
 #include "setup/dropfiles.h"
@@ -24,11 +29,17 @@ namespace {
 
 constexpr int kConfigFile = 1;
 
+// How the caller's line is reached: a port by its number, the classic way,
+// or a line the board has opened already and hands over.
+enum class LineKind { Port, SerialHandle, Socket, Stdio };
+
 struct Settings {
   std::string drop_name;
   std::string nodes_text;
   std::string lock_text;
   std::string baud_text;
+  LineKind line = LineKind::Port;
+  int handle = -1;  // the handed-over descriptor
 };
 
 std::string upper_command() {
@@ -121,7 +132,21 @@ void prepare_texts() {
   session.time_warning = 0;
 }
 
+// Boards on Linux write DOOR32.SYS in lower case: only this name is taken in
+// any case, the classic names stay exact.
+bool is_door32(const std::string& name) { return to_upper(name) == "DOOR32.SYS"; }
+
+int16_t read_door32_file() {
+  if (read_door32() != 0) return 1;
+  int type = handed_line.comm_type;
+  if (type >= 0 && type <= 2) return 0;
+  SENDTEXT("\r\n\r\nConfiguration Error.  Unknown comm type " + std::to_string(type) + " in\r\n" + drop_path +
+           "\r\n0 is local, 1 a serial handle, 2 a telnet socket.\r\n");
+  LEAVE();
+}
+
 int16_t read_drop_file(const std::string& name) {
+  if (is_door32(name)) return read_door32_file();
   if (name == "DOOR.SYS") return read_doorsys();
   if (name == "SFDOORS.DAT") return read_sfdoors();
   if (name == "CHAIN.TXT") return read_chaintxt();
@@ -171,10 +196,82 @@ void second_pass(Settings& s) {
   if (s.lock_text == "LOCKED") session.port_baud = to_int32(text_value(s.baud_text));
 }
 
+// The switches come first, then what the drop file hands over. A line handed
+// over is the caller's whatever port the drop file names: boards write COM0:
+// for a caller who is not on a serial line at all.
+void choose_line(Settings& s) {
+  std::string cmd = upper_command();
+  size_t socket = cmd.find("SOCKET=");
+  if (command_has("STDIO")) {
+    s.line = LineKind::Stdio;
+  } else if (socket != std::string::npos) {
+    s.line = LineKind::Socket;
+    s.handle = to_int32(text_value(cmd.substr(socket + 7)));
+  } else if (handed_line.comm_type == 1 || handed_line.comm_type == 2) {
+    s.line = handed_line.comm_type == 1 ? LineKind::SerialHandle : LineKind::Socket;
+    s.handle = handed_line.handle;
+  }
+  if (s.line != LineKind::Port) session.local_mode = 0;
+}
+
+// Standard I/O is then nobody's: without a caller there, the sysop has no view
+// and no keyboard either, and the door would wait for ever.
+void check_stdio_is_remote() {
+  if (!command_has("STDIO")) return;
+  SENDTEXT("\r\n\r\nConfiguration Error.  STDIO needs a caller on standard I/O,\r\nbut this is a LOCAL session.\r\n");
+  LEAVE();
+}
+
 std::string hex_text(long value) {
   char text[16];
   std::snprintf(text, sizeof text, "%lX", value);
   return text;
+}
+
+std::string line_name(const Settings& s) {
+  switch (s.line) {
+    case LineKind::SerialHandle: return "serial handle" + number_text(s.handle);
+    case LineKind::Socket: return "socket handle" + number_text(s.handle);
+    case LineKind::Stdio: return "standard I/O";
+    case LineKind::Port: break;
+  }
+  return "com port" + number_text(session.com_port);
+}
+
+[[noreturn]] void line_failed(const Settings& s) {
+  session.local_mode = 1;
+  SENDTEXT("\r\n\r\nCould Not Initialize Communications Port\r\n\r\nThe line is " + line_name(s) + ".\r\n");
+  hw::close_all_files();
+  throw ProgramEnd{};
+}
+
+// A serial device the board opened, programmed as COMPARAMS programs a port:
+// eight bits, no parity, at the port speed.
+std::unique_ptr<hw::Line> serial_handle(int fd) {
+  if (session.port_baud <= 0) return nullptr;
+  auto line = hw::serial_from_fd(fd);
+  int divisor = static_cast<int>(115200 / std::min<int32_t>(session.port_baud, 115200));
+  if (line && !hw::serial_program(*line, 8, false, divisor)) line.reset();
+  return line;
+}
+
+void attach_line(const Settings& s) {
+  // The restart after the editor finds the line still attached.
+  if (hw::comm_is_open()) return;
+  std::unique_ptr<hw::Line> line;
+  switch (s.line) {
+    case LineKind::SerialHandle: line = serial_handle(s.handle); break;
+    case LineKind::Socket:
+      line = hw::socket_line(s.handle);
+      // NOTELNET: a board that decodes telnet itself hands over plain bytes.
+      if (line && !command_has("NOTELNET")) line = hw::telnet_filter(std::move(line));
+      break;
+    case LineKind::Stdio: line = hw::stdio_line(); break;
+    case LineKind::Port: break;
+  }
+  if (!line) line_failed(s);
+  if (command_has("UTF8")) line = hw::utf8_filter(std::move(line));
+  hw::comm_attach(std::move(line));
 }
 
 [[noreturn]] void port_failed() {
@@ -189,8 +286,15 @@ std::string hex_text(long value) {
   throw ProgramEnd{};
 }
 
-void open_port() {
+void open_port(const Settings& s) {
   if (session.local_mode != 0) return;
+  if (s.line != LineKind::Port) {
+    attach_line(s);
+    return;
+  }
+  // The restart after the editor finds the port open, programmed, and behind
+  // its UTF-8 filter, which must not be put there twice.
+  if (dynamic_cast<hw::Utf8Filter*>(hw::comm_line()) != nullptr) return;
   if (session.port_irq == 0 && session.port_base == 0) {
     if (session.com_port == 3) session.port_irq = 4, session.port_base = 0x3E8;
     if (session.com_port == 4) session.port_irq = 3, session.port_base = 0x2E8;
@@ -208,6 +312,7 @@ void open_port() {
     COMCLOSE();
     port_failed();
   }
+  if (command_has("UTF8")) hw::comm_wrap(hw::utf8_filter);
 }
 
 std::string report_number(long value) { return number_text(value) + " "; }
@@ -227,6 +332,10 @@ void print_report(const Settings& s) {
        number_text(session.node_number) + ".");
   if (session.local_mode == 1) {
     line("This door is running in LOCAL mode.");
+  } else if (s.line != LineKind::Port) {
+    bool telnet = s.line == LineKind::Socket && !command_has("NOTELNET");
+    line("This door is running on " + line_name(s) + (telnet ? " (telnet)." : "."));
+    line("Remote modem is connected at" + report_number(session.caller_baud) + ".");
   } else {
     line("This door is running on com port" + report_number(session.com_port) + "at" +
          report_number(session.port_baud) + "baud." + (s.lock_text == "LOCKED" ? " (Comport LOCKED)" : ""));
@@ -237,6 +346,7 @@ void print_report(const Settings& s) {
     if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
       line("The port device is " + session.com_device[session.com_port]);
   }
+  if (session.local_mode == 0 && command_has("UTF8")) line("The caller's terminal gets UTF-8.");
   line(std::string("Color mode is ") + (session.ansi_mode == 1 ? "on." : "off."));
   pause_or_key(5);
 }
@@ -256,6 +366,7 @@ void initialize() {
   SETLOCAL(&session.local_mode);
   hw::comm_set_carrier_handler(CARRIER);
   drop_path.clear();
+  handed_line = HandedLine{};
   Settings s;
 
   find_config_file();
@@ -277,11 +388,13 @@ void initialize() {
   if (local) {
     session.local_mode = 1;
     session.bbs_type = "LOCAL";
+    check_stdio_is_remote();
   } else {
     read_caller(s);
+    choose_line(s);
   }
   second_pass(s);
-  open_port();
+  open_port(s);
   STATUS(0);
   NOBREAK();
   clear_screen();

@@ -1,0 +1,58 @@
+// DOOR32.SYS: eleven lines, written by boards that hand their door an open
+// line (a telnet socket or a serial device) instead of a port number.
+#include "door/input.h"
+#include "quizdb/access.h"
+#include "setup/drop_text.h"
+#include "setup/dropfiles.h"
+#include "setup/session.h"
+
+HandedLine handed_line;
+
+namespace {
+
+constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
+
+// 0 is plain text; 1 is ANSI, and the richer 2 to 4 (Avatar, RIP, MaxGfx)
+// all fall back to it. What no board writes is taken as plain text, which
+// every terminal shows.
+int16_t ansi_for_emulation(int16_t emulation) { return emulation >= 1 && emulation <= 4 ? 1 : 0; }
+
+void read_lines(DropText& f) {
+  handed_line.comm_type = f.number();                          // 1: 0 local, 1 serial, 2 telnet
+  handed_line.handle = f.number32();                           // 2
+  session.caller_baud = f.number32();                          // 3
+  session.port_baud = session.caller_baud;
+  f.skip();                                                    // 4: the board's name and version
+  session.user_record = f.number32();                          // 5
+  split_name(f.text());                                        // 6: real name
+  session.last_name = capitalise(session.last_name);
+  f.skip();                                                    // 7: alias
+  session.security_level = f.number();                         // 8
+  session.minutes_granted = f.number();                        // 9: minutes left
+  session.ansi_mode = ansi_for_emulation(f.number());          // 10
+  session.node_number = f.number();                            // 11
+}
+
+}  // namespace
+
+int16_t read_door32() {
+  session.routine_name = "read.door32";
+  if (ACCESS(drop_path) != 0) return 1;
+  {
+    DropText f(drop_path);
+    read_lines(f);
+  }
+  session.first_name = capitalise(session.first_name);
+  // The file has no page length; a screen of the text window is the rule of
+  // the other readers that lack one.
+  session.page_length = 23;
+  // No port number: the caller is local by comm type 0 alone. A type the
+  // set-up cannot drive leaves nothing to talk to.
+  session.com_port = 0;
+  if (handed_line.comm_type == kLocal) {
+    apply_local_rule();
+  } else {
+    session.local_mode = handed_line.comm_type == kSerial || handed_line.comm_type == kTelnet ? 0 : 1;
+  }
+  return 0;
+}

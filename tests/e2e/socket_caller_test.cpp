@@ -1,0 +1,211 @@
+// The real door on a real loopback TCP connection that it inherits, as a
+// DOOR32.SYS board (or one using SOCKET=<n>) starts it for a telnet caller;
+// the test is the caller at the other end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/door_process.h"
+#include "e2e/modern_board.h"
+#include "e2e/stream_caller.h"
+#include "hw/tcp_pair.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace std::string_literals;
+
+constexpr size_t npos = std::string::npos;
+
+// Telnet bytes a caller's client sends.
+const std::string kCrNul = "\r\0"s;
+std::string will(char opt) { return "\xff\xfb"s + opt; }
+std::string wont(char opt) { return "\xff\xfc"s + opt; }
+std::string do_(char opt) { return "\xff\xfd"s + opt; }
+std::string dont(char opt) { return "\xff\xfe"s + opt; }
+constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
+
+enum class Board { Door32Telnet, DoorSysWithSocketSwitch, Door32NoTelnet };
+
+class SocketCaller : public ::testing::Test {
+ protected:
+  // A fresh door directory and connection; the door inherits the board's end.
+  void start(Board board, const std::string& character = kFfCharacter, int stdin_fd = -1) {
+    door_ = std::make_unique<TempDoor>();
+    TcpPair pair;
+    std::vector<std::string> args{"NODE=1"};
+    switch (board) {
+      case Board::Door32Telnet: write_board(door(), "door32.sys", door32_sys(2, pair.board), character); break;
+      case Board::Door32NoTelnet:
+        write_board(door(), "door32.sys", door32_sys(2, pair.board), character);
+        args.push_back("notelnet");
+        break;
+      case Board::DoorSysWithSocketSwitch:
+        write_board(door(), "DOOR.SYS", door_sys_com0(), character);
+        args.push_back("SOCKET=" + std::to_string(pair.board));
+        break;
+    }
+    DoorStart how{args, door().ini_path(), stdin_fd, -1, door().path("stdout.txt"), door().path("stderr.txt"), {}};
+    ASSERT_TRUE(process_.start(how));
+    // The board's copy goes, as a board's does once the door runs: the
+    // connection is then the door's and the caller's alone.
+    pair.close_board();
+    caller_ = std::make_unique<StreamCaller>(pair.caller, pair.caller);
+    pair.caller = -1;
+  }
+
+  size_t expect(const std::string& text, size_t from) {
+    size_t at = caller().wait_for(text, from);
+    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
+    return at == npos ? from : at;
+  }
+
+  size_t play_to_the_actor_prompt(const std::string& enter) {
+    size_t at = expect(" =[> ", 0);
+    caller().send("P" + enter);
+    at = expect(block_mask(kTitle), at);
+    return expect("\x1b[12;26H", at);
+  }
+
+  TempDoor& door() { return *door_; }
+  StreamCaller& caller() { return *caller_; }
+
+  std::unique_ptr<TempDoor> door_;
+  std::unique_ptr<StreamCaller> caller_;
+  DoorProcess process_;
+};
+
+TEST_F(SocketCaller, ATelnetCallerPlaysAWholeQuizFromDoor32Sys) {
+  start(Board::Door32Telnet);
+  // What a client says at once: it takes the door's echo, offers to suppress
+  // go-ahead, its window size and its terminal type.
+  caller().send(do_(kEcho) + do_(kSga) + will(kSga) + will(kNaws) + will(kTtype));
+  size_t at = play_to_the_actor_prompt(kCrNul);
+  EXPECT_NE(caller().received().find("SAM\xff\xff" "SPADE"), npos) << "FFh doubled";
+
+  // The window size comes in the middle of the name, in pieces.
+  caller().send("HUMPH");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  caller().send("\xff\xfa\x1f\x00\x50"s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  caller().send("\x00\x19\xff\xf0"s + "REY BOGART" + kCrNul);
+  at = expect(kActor, at);
+  at = expect("\x1b[14;26H", at);
+  caller().send(kTitle + "\r\n");
+  at = expect(" Quiz Over! Press [ENTER] ", at);
+  caller().send(kCrNul);
+  at = expect("NEW TOP SCORE!", at);
+  at = expect("Take another try at the Trovell Quiz? (Y/N) ", at);
+  caller().send("N" + kCrNul);
+  at = expect("TROVELL QUIZ TOP TEN", at);
+  at = expect("to Continue ", at);
+  caller().send(" ");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+
+  TelnetView view = telnet_view(caller().received());
+  EXPECT_EQ(view.undoubled, 0) << "every FFh is doubled";
+  EXPECT_NE(view.data.find(kFfCharacter), npos);
+  const std::pair<std::string, int> said[] = {
+      {will(kEcho), 1}, {will(kSga), 1},  // the offers
+      {do_(kSga), 1},                      // the caller's offer taken
+      {dont(kNaws), 1}, {dont(kTtype), 1}, // and the others refused, once
+      {wont(kEcho), 0}, {do_(kNaws), 0},
+  };
+  for (const auto& [command, times] : said) {
+    int seen = 0;
+    for (const std::string& c : view.commands) seen += c == command;
+    EXPECT_EQ(seen, times) << "command " << static_cast<int>(static_cast<unsigned char>(command[1])) << " "
+                           << static_cast<int>(command[2]);
+  }
+  // One Enter each: had CR NUL or CR LF given two keys, the second could only
+  // have answered a prompt early and brought it back.
+  EXPECT_EQ(count_of(view.data, "Take another try"), 1);
+  EXPECT_EQ(count_of(view.data, " Quiz Over! Press [ENTER] "), 1);
+
+  std::string scores = door().read("TROVELL/TROVELL.SCR");
+  ASSERT_EQ(scores.size(), 600u);
+  EXPECT_EQ(scores.substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(scores.substr(49, 7), "[   2 ]") << "both answers right: nothing of the telnet bytes was typed";
+}
+
+enum class Drop { CloseTheConnection, Sighup };
+
+struct DropCase {
+  const char* name;
+  Board board;
+  Drop how;
+};
+
+TEST_F(SocketCaller, AConnectionDroppedMidQuizEndsTheDoorWithTheFilesWhole) {
+  const DropCase cases[] = {
+      {"DOOR32.SYS, the caller hangs up", Board::Door32Telnet, Drop::CloseTheConnection},
+      {"DOOR.SYS COM0: with SOCKET=, the caller hangs up", Board::DoorSysWithSocketSwitch, Drop::CloseTheConnection},
+      {"NOTELNET, the caller hangs up", Board::Door32NoTelnet, Drop::CloseTheConnection},
+      {"DOOR32.SYS, the board's hang-up signal", Board::Door32Telnet, Drop::Sighup},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.board);
+    size_t at = play_to_the_actor_prompt("\r");
+    std::string scores = door().read("TROVELL/TROVELL.SCR");
+    std::string questions = door().read("TROVELL/TROVELL.DAT");
+    ASSERT_EQ(scores.size(), 600u);
+    if (c.how == Drop::CloseTheConnection) caller().hang_up();
+    if (c.how == Drop::Sighup) process_.signal(SIGHUP);
+    // Within the second a wait for a key allows; the bound is looser for a
+    // loaded machine.
+    EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(5.0))) << door().read("stderr.txt");
+    EXPECT_EQ(door().read("TROVELL/TROVELL.SCR"), scores);
+    EXPECT_EQ(door().read("TROVELL/TROVELL.DAT"), questions);
+    if (c.how == Drop::Sighup) {
+      EXPECT_TRUE(caller().wait_for_door_gone(5.0));
+      EXPECT_EQ(caller().received().find("Lost Carrier", at), npos) << "the message is the sysop's alone";
+    }
+    std::string saw = caller().received();
+    if (c.board == Board::Door32NoTelnet) {
+      EXPECT_EQ(saw.find("\xff\xfb"), npos) << "no offers: the board negotiates";
+      EXPECT_NE(saw.find("SAM\xff" "SPADE"), npos) << "FFh as it is: the board frames it";
+    } else {
+      EXPECT_EQ(saw.rfind(will(kEcho) + will(kSga), 0), 0u) << "the offers come first";
+    }
+  }
+}
+
+struct HeadlessCase {
+  const char* name;
+  bool closed_pipe;
+};
+
+TEST_F(SocketCaller, AHeadlessDoorReadsNoPhantomKeysFromItsStandardInput) {
+  const HeadlessCase cases[] = {{"standard input is /dev/null", false}, {"standard input is a closed pipe", true}};
+  for (const HeadlessCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int p[2] = {-1, -1};
+    if (c.closed_pipe) {
+      ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+      ::close(p[1]);
+    }
+    start(Board::Door32Telnet, "SAM SPADE", p[0]);
+    if (p[0] >= 0) ::close(p[0]);
+    size_t at = expect(" =[> ", 0);
+    // Time for phantom keys to arrive, if any did: each would bring the
+    // menu's prompt again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    caller().send("Q\r");
+    expect("The Dalvane Trovell Quiz (08/25/92)", at);
+    EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+    std::string saw = caller().received();
+    EXPECT_EQ(count_of(saw, " =[> "), 1);
+    EXPECT_EQ(saw.find("Returning You To The BBS"), npos) << "no sysop key either";
+    EXPECT_EQ(door().read("stdout.txt"), "") << "nothing drawn on a terminal it does not have";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The real door with its caller on standard input and output (STDIO), as
+// boards run doors today: on a pseudo-terminal the board made, and on plain
+// pipes. The test is the caller at the other end.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "e2e/door_process.h"
+#include "e2e/modern_board.h"
+#include "e2e/stream_caller.h"
+#include "hw/pty_caller.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr size_t npos = std::string::npos;
+
+enum class Wire { Pty, Pipes };
+
+// The caller's end, whichever wire it is.
+struct CallerEnd {
+  std::function<void(const std::string&)> send;
+  std::function<size_t(const std::string&, size_t)> wait_for;
+  std::function<std::string()> received;
+};
+
+class StdioCaller : public ::testing::Test {
+ protected:
+  void start(Wire wire, const std::vector<std::string>& switches = {"STDIO"}) {
+    door_ = std::make_unique<TempDoor>();
+    write_board(door(), "DOOR.SYS", door_sys_com0());
+    std::vector<std::string> args{"NODE=1"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    DoorStart how{args, door().ini_path(), -1, -1, "", door().path("stderr.txt"),
+                  {"TERM=xterm", "TROVELL_SCREEN_DUMP=" + door().path("screen.txt")}};
+    if (wire == Wire::Pty) {
+      pty_ = std::make_unique<PtyCaller>();
+      // A terminal as a board leaves it: cooked, echoing, with output
+      // processing, for the door to make raw and give back.
+      termios t{};
+      tcgetattr(pty_->master_fd(), &t);
+      t.c_lflag |= ICANON | ECHO | ISIG;
+      t.c_oflag |= OPOST | ONLCR;
+      t.c_iflag |= ICRNL;
+      tcsetattr(pty_->master_fd(), TCSANOW, &t);
+      tcgetattr(pty_->master_fd(), &before_);
+      int slave = ::open(pty_->slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(slave, 0);
+      how.stdin_fd = how.stdout_fd = slave;
+      ASSERT_TRUE(process_.start(how));
+      ::close(slave);
+      PtyCaller* p = pty_.get();
+      end_ = {[p](const std::string& b) { p->send(b); },
+              [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
+              [p] { return p->received(); }};
+    } else {
+      int to_door[2], from_door[2];
+      ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
+      ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
+      how.stdin_fd = to_door[0];
+      how.stdout_fd = from_door[1];
+      ASSERT_TRUE(process_.start(how));
+      ::close(to_door[0]);
+      ::close(from_door[1]);
+      pipes_ = std::make_unique<StreamCaller>(from_door[0], to_door[1]);
+      StreamCaller* p = pipes_.get();
+      end_ = {[p](const std::string& b) { p->send(b); },
+              [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
+              [p] { return p->received(); }};
+    }
+  }
+
+  size_t expect(const std::string& text, size_t from) {
+    size_t at = end_.wait_for(text, from);
+    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
+    return at == npos ? from : at;
+  }
+
+  size_t play_to_the_actor_prompt() {
+    size_t at = expect(" =[> ", 0);
+    end_.send("P\r");
+    at = expect(block_mask(kTitle), at);
+    return expect("\x1b[12;26H", at);
+  }
+
+  TempDoor& door() { return *door_; }
+
+  std::unique_ptr<TempDoor> door_;
+  std::unique_ptr<PtyCaller> pty_;
+  std::unique_ptr<StreamCaller> pipes_;
+  CallerEnd end_;
+  termios before_{};
+  DoorProcess process_;
+};
+
+struct WireCase {
+  const char* name;
+  Wire wire;
+};
+const WireCase kWires[] = {{"a pseudo-terminal", Wire::Pty}, {"plain pipes", Wire::Pipes}};
+
+TEST_F(StdioCaller, TheCallerPlaysAWholeQuizOnStandardIo) {
+  for (const WireCase& c : kWires) {
+    SCOPED_TRACE(c.name);
+    start(c.wire);
+    size_t at = play_to_the_actor_prompt();
+    end_.send(kActor + "\r");
+    at = expect("\x1b[14;26H", at);
+    end_.send(kTitle + "\r");
+    at = expect(" Quiz Over! Press [ENTER] ", at);
+    end_.send("\r");
+    at = expect("NEW TOP SCORE!", at);
+    at = expect("Take another try at the Trovell Quiz? (Y/N) ", at);
+    end_.send("N\r");
+    at = expect("to Continue ", at);
+    end_.send(" ");
+    expect("The Dalvane Trovell Quiz (08/25/92)", at);
+    EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+
+    std::string scores = door().read("TROVELL/TROVELL.SCR");
+    ASSERT_EQ(scores.size(), 600u);
+    EXPECT_EQ(scores.substr(0, 8), "JOHN DOE");
+    EXPECT_EQ(scores.substr(49, 7), "[   2 ]");
+    // The terminal is the caller's: no sysop's view was opened on it.
+    std::string saw = end_.received();
+    EXPECT_EQ(saw.find("\x1b[?1049h"), npos) << "no alternate screen";
+    EXPECT_EQ(saw.find("\x1b[?1h"), npos) << "no keypad mode";
+    EXPECT_EQ(count_of(saw, " =[> "), 1);
+    if (c.wire == Wire::Pty) {
+      termios after{};
+      tcgetattr(pty_->master_fd(), &after);
+      EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before_.c_lflag & (ICANON | ECHO | ISIG));
+      EXPECT_EQ(after.c_oflag & (OPOST | ONLCR), before_.c_oflag & (OPOST | ONLCR));
+      EXPECT_EQ(after.c_iflag & ICRNL, before_.c_iflag & ICRNL);
+    }
+  }
+}
+
+enum class Drop { PtyHangUp, InputClosed, OutputClosed };
+
+struct DropCase {
+  const char* name;
+  Wire wire;
+  Drop how;
+};
+
+TEST_F(StdioCaller, TheCallerGoneMidQuizEndsTheDoorWithTheFilesWhole) {
+  const DropCase cases[] = {
+      {"the pseudo-terminal hangs up", Wire::Pty, Drop::PtyHangUp},
+      {"the input pipe ends", Wire::Pipes, Drop::InputClosed},
+      {"nobody reads the output pipe", Wire::Pipes, Drop::OutputClosed},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.wire);
+    play_to_the_actor_prompt();
+    std::string scores = door().read("TROVELL/TROVELL.SCR");
+    std::string questions = door().read("TROVELL/TROVELL.DAT");
+    ASSERT_EQ(scores.size(), 600u);
+    switch (c.how) {
+      case Drop::PtyHangUp: pty_->hang_up(); break;
+      case Drop::InputClosed: pipes_->close_input(); break;
+      case Drop::OutputClosed: pipes_->close_output(); break;
+    }
+    EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(5.0))) << door().read("stderr.txt");
+    EXPECT_EQ(door().read("TROVELL/TROVELL.SCR"), scores);
+    EXPECT_EQ(door().read("TROVELL/TROVELL.DAT"), questions);
+    // The local screen was kept, without a view, and says why it ended.
+    EXPECT_NE(door().read("screen.txt").find("* Lost Carrier *"), npos);
+  }
+}
+
+TEST_F(StdioCaller, StandardIoWithoutACallerIsAConfigurationError) {
+  door_ = std::make_unique<TempDoor>();
+  door().write_local_ini();
+  door().install_sample_questions();
+  int to_door[2], from_door[2];
+  ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
+  DoorStart how{{"NODE=1", "LOCAL", "STDIO"}, door().ini_path(), to_door[0], from_door[1], "",
+                door().path("stderr.txt"), {"TROVELL_SCREEN_DUMP=" + door().path("screen.txt")}};
+  ASSERT_TRUE(process_.start(how));
+  ::close(to_door[0]);
+  ::close(from_door[1]);
+  StreamCaller pipe_end(from_door[0], to_door[1]);
+  EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0)));
+  std::string screen = door().read("screen.txt");
+  EXPECT_NE(screen.find("Configuration Error.  STDIO needs a caller on standard I/O,"), npos) << screen;
+  EXPECT_NE(screen.find("but this is a LOCAL session."), npos) << screen;
+  EXPECT_TRUE(pipe_end.wait_for_door_gone(5.0));
+  EXPECT_EQ(pipe_end.received(), "") << "nothing for a caller who is not there";
+}
+
+}  // namespace

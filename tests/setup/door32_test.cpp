@@ -1,0 +1,364 @@
+// DOOR32.SYS: the reader over real files, and the start-up with the lines it
+// and the new switches hand over (a real socket pair, a real pty), the way a
+// board runs the door today.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "hw/comm.h"
+#include "hw/console.h"
+#include "hw/errors.h"
+#include "hw/files.h"
+#include "hw/pty_caller.h"
+#include "setup/drop_files.h"
+#include "setup/dropfiles.h"
+#include "setup/initdoor.h"
+#include "setup/session.h"
+#include "support/door_harness.h"
+
+namespace {
+
+using namespace setup_testing;
+using testing_support::DoorHarness;
+using testing_support::PtyCaller;
+using testing_support::TempDoor;
+
+// ------------------------------------------------------------------ the reader
+
+class Door32Reader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw::close_all_files();
+    reset_session();
+    handed_line = HandedLine{};
+  }
+  void TearDown() override { hw::close_all_files(); }
+
+  int16_t read(const std::map<int, std::string>& edits = {}) {
+    door.write("door32.sys", joined(edited("DOOR32.SYS", edits)));
+    drop_path = door.path("door32.sys");
+    return read_door32();
+  }
+
+  TempDoor door;
+};
+
+TEST_F(Door32Reader, TakesTheCallerAndTheLineFromItsElevenLines) {
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(session.routine_name, "read.door32");
+  EXPECT_EQ(handed_line.comm_type, 2);
+  EXPECT_EQ(handed_line.handle, 5);
+  EXPECT_EQ(session.local_mode, 0);
+  EXPECT_EQ(session.caller_baud, 38400);
+  EXPECT_EQ(session.port_baud, 38400);
+  EXPECT_EQ(session.user_record, 17);
+  EXPECT_EQ(session.user_name, "JOHN SMITH");
+  EXPECT_EQ(session.first_name, "John");
+  EXPECT_EQ(session.last_name, "Smith");
+  EXPECT_EQ(session.security_level, 110);
+  EXPECT_EQ(session.minutes_granted, 45);
+  EXPECT_EQ(session.ansi_mode, 1);
+  EXPECT_EQ(session.node_number, 3);
+  EXPECT_EQ(session.page_length, 23);
+  EXPECT_EQ(hw::free_file_number(), 1) << "closed again";
+}
+
+struct LineCase {
+  const char* comm_type;
+  int16_t local_mode;
+};
+
+TEST_F(Door32Reader, CommTypeZeroAloneIsALocalCaller) {
+  const LineCase cases[] = {{"0", 1}, {"1", 0}, {"2", 0}, {"3", 1}, {"-1", 1}};
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.comm_type);
+    ASSERT_EQ(read({{1, c.comm_type}}), 0);
+    EXPECT_EQ(session.local_mode, c.local_mode);
+    EXPECT_EQ(session.com_port, 0);
+  }
+}
+
+TEST_F(Door32Reader, EmulationsBeyondAnsiFallBackToIt) {
+  const std::pair<const char*, int16_t> cases[] = {{"0", 0}, {"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 0}};
+  for (const auto& [emulation, ansi] : cases) {
+    SCOPED_TRACE(emulation);
+    ASSERT_EQ(read({{10, emulation}}), 0);
+    EXPECT_EQ(session.ansi_mode, ansi);
+  }
+}
+
+TEST_F(Door32Reader, TheRealNameIsSplitAndCapitalisedAsInDoorSys) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"JOHN SMITH", "John|Smith|JOHN SMITH"},
+      {"MARY-ANN MCDONALD", "Mary-ann|Mcdonald|MARY-ANN MCDONALD"},
+      {"CHER", "Cher||CHER"},
+      {"john smith jr", "John|Smith jr|john smith jr"},
+      // No sysop's name in the file: SYSOP is taken as a name.
+      {"SYSOP", "Sysop||SYSOP"},
+  };
+  for (const auto& [name, parts] : cases) {
+    SCOPED_TRACE(name);
+    reset_session();
+    ASSERT_EQ(read({{6, name}}), 0);
+    EXPECT_EQ(session.first_name + "|" + session.last_name + "|" + session.user_name, parts);
+  }
+}
+
+TEST_F(Door32Reader, AMissingFileIsOneAShortFileIsARunTimeError) {
+  drop_path = door.path("door32.sys");
+  EXPECT_EQ(read_door32(), 1);
+  std::vector<std::string> lines = lines_of(fixture("DOOR32.SYS"));
+  lines.resize(10);
+  door.write("door32.sys", joined(lines));
+  try {
+    read_door32();
+    FAIL() << "a ten-line file was read";
+  } catch (RunTimeError& e) {
+    EXPECT_EQ(e.number, 62);
+  }
+}
+
+// ------------------------------------------------------------------ the start-up
+
+class Door32Start : public ::testing::Test {
+ protected:
+  Door32Start() { harness.keys.set_idle_action([] {}); }
+  ~Door32Start() override {
+    hw::comm_reset();
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+
+  void board(const std::string& drop_name, const std::string& drop_text, const std::string& more = "") {
+    door.write("DALVANE.INI", "BBS NAME=Test Board\r\nBBS TYPE=PCB\r\nNODES=4\r\nNODE1=" + door.path(drop_name) +
+                                  "\r\n" + more + "trovell game over=5\r\n");
+    door.write(drop_name, drop_text);
+  }
+  std::string door32(int comm_type, int handle) {
+    return joined(edited("DOOR32.SYS", {{1, std::to_string(comm_type)}, {2, std::to_string(handle)}, {11, "1"}}));
+  }
+
+  std::string start(const std::string& command) {
+    setenv("DALVANE", door.ini_path().c_str(), 1);
+    hw::close_all_files();
+    reset_session();
+    command_line = command;
+    try {
+      initialize();
+      return "returned";
+    } catch (ProgramEnd&) {
+      return "ended";
+    } catch (RunTimeError& e) {
+      return "error " + std::to_string(e.number);
+    }
+  }
+
+  // A socket pair standing in for the board's connection: the door's end
+  // and the caller's.
+  std::pair<int, int> socket_pair() {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    fds_.push_back(sv[1]);
+    return {sv[0], sv[1]};
+  }
+
+  std::string read_from(int fd) {
+    std::string got;
+    char buf[512];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) break;
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  bool screen_has(const std::string& text) const { return harness.screen_contains(text); }
+
+  TempDoor door;
+  DoorHarness harness;
+  std::vector<int> fds_;
+};
+
+TEST_F(Door32Start, TheDropNameIsKnownInAnyCaseButOnlyThisOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DOOR32.SYS", "returned"}, {"door32.sys", "returned"}, {"Door32.Sys", "returned"}};
+  for (const auto& [name, outcome] : cases) {
+    SCOPED_TRACE(name);
+    board(name, door32(0, 0));
+    EXPECT_EQ(start("NODE=1"), outcome);
+    EXPECT_EQ(session.routine_name, "read.door32");
+    EXPECT_EQ(session.local_mode, 1) << "comm type 0";
+    EXPECT_EQ(session.bbs_type, "PCB") << "a local caller, not a local door";
+    EXPECT_FALSE(hw::comm_is_open());
+  }
+  board("door.sys", joined(lines_of(fixture("DOOR.SYS"))));
+  EXPECT_EQ(start("NODE=1"), "ended");
+  EXPECT_TRUE(screen_has("Configuration Error.  Check DALVANE.INI file statement: bbs data=door.sys"));
+}
+
+TEST_F(Door32Start, AnUnknownCommTypeIsAConfigurationError) {
+  board("door32.sys", door32(7, 5));
+  EXPECT_EQ(start("NODE=1"), "ended");
+  EXPECT_TRUE(screen_has("Configuration Error.  Unknown comm type 7 in"));
+  EXPECT_TRUE(screen_has(door.path("door32.sys")));
+  EXPECT_TRUE(screen_has("0 is local, 1 a serial handle, 2 a telnet socket."));
+  EXPECT_FALSE(hw::comm_is_open());
+}
+
+struct SocketCase {
+  const char* name;
+  std::string switches;
+  bool telnet;
+  bool utf8;
+};
+
+TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
+  const SocketCase cases[] = {
+      {"telnet", "", true, false},
+      {"NOTELNET", " NOTELNET", false, false},
+      {"telnet and UTF-8", " utf8", true, true},
+  };
+  for (const SocketCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hw::comm_reset();
+    hw::console_reset();
+    auto [door_end, caller_end] = socket_pair();
+    board("door32.sys", door32(2, door_end));
+    ASSERT_EQ(start("NODE=1" + c.switches), "returned");
+    EXPECT_EQ(session.local_mode, 0);
+    ASSERT_TRUE(hw::comm_is_open());
+    std::string got = read_from(caller_end);
+    EXPECT_EQ(got.rfind("\xff\xfb\x01\xff\xfb\x03", 0) == 0, c.telnet) << "the offers come first";
+    EXPECT_NE(got.find("\x1b[0m\x1b[2J"), std::string::npos) << "the screen cleared for the caller";
+    // A PC line character through the line as the caller's terminal wants it.
+    SENDRAW("\xcd");
+    EXPECT_EQ(read_from(caller_end), c.utf8 ? "\u2550" : "\xcd");
+    hw::comm_reset();
+  }
+}
+
+TEST_F(Door32Start, TheReportNamesTheHandedOverLine) {
+  auto [door_end, caller_end] = socket_pair();
+  (void)caller_end;
+  board("door32.sys", door32(2, door_end));
+  ASSERT_EQ(start("NODE=1 UTF8 STATUS"), "returned");
+  EXPECT_TRUE(screen_has("This door is running on socket handle " + std::to_string(door_end) + " (telnet)."));
+  EXPECT_TRUE(screen_has("Remote modem is connected at 38400 ."));
+  EXPECT_TRUE(screen_has("The caller's terminal gets UTF-8."));
+}
+
+TEST_F(Door32Start, ASerialHandleIsDrivenAsTheSerialLineIs) {
+  PtyCaller caller;
+  int slave = ::open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  board("door32.sys", door32(1, slave));
+  ASSERT_EQ(start("NODE=1"), "returned");
+  ASSERT_TRUE(hw::comm_is_open());
+  EXPECT_EQ(hw::comm_line()->fd(), slave);
+  EXPECT_NE(caller.wait_for("\x1b[0m\x1b[2J", 0, 5.0), std::string::npos);
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "raw";
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  caller.send("Q");
+  int16_t key = -1;
+  for (int i = 0; i < 500 && key < 0; ++i) {
+    key = COMGET();
+    if (key < 0) ::poll(nullptr, 0, 10);
+  }
+  EXPECT_EQ(key, 'Q');
+}
+
+struct HandleFailure {
+  const char* name;
+  std::string drop_name;
+  std::string drop_text;
+  std::string command;
+  std::string line;
+};
+
+TEST_F(Door32Start, AHandleThatIsNoSuchLineCannotBeOpened) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  fds_.push_back(p[0]);
+  fds_.push_back(p[1]);
+  std::string pipe_fd = std::to_string(p[0]);
+  const HandleFailure cases[] = {
+      {"a pipe as the telnet socket", "door32.sys", door32(2, p[0]), "NODE=1", "socket handle " + pipe_fd},
+      {"a pipe as the serial device", "door32.sys", door32(1, p[0]), "NODE=1", "serial handle " + pipe_fd},
+      {"no such descriptor", "door32.sys", door32(2, 999), "NODE=1", "socket handle 999"},
+      {"SOCKET= on no socket", "DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM0:"}})), "NODE=1 SOCKET=" + pipe_fd,
+       "socket handle " + pipe_fd},
+  };
+  for (const HandleFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    hw::console_reset();
+    board(c.drop_name, c.drop_text);
+    EXPECT_EQ(start(c.command), "ended");
+    EXPECT_TRUE(screen_has("Could Not Initialize Communications Port")) << harness.screen_text();
+    EXPECT_TRUE(screen_has("The line is " + c.line + ".")) << harness.screen_text();
+    EXPECT_FALSE(hw::comm_is_open());
+    EXPECT_EQ(session.local_mode, 1);
+  }
+  EXPECT_EQ(::fcntl(p[0], F_GETFD), FD_CLOEXEC) << "a refused descriptor is left as it was";
+}
+
+TEST_F(Door32Start, TheSocketSwitchMakesACom0CallerRemote) {
+  auto [door_end, caller_end] = socket_pair();
+  board("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM0:"}, {2, "0"}})));
+  ASSERT_EQ(start("NODE=1 socket=" + std::to_string(door_end)), "returned");
+  EXPECT_EQ(session.com_port, 0);
+  EXPECT_EQ(session.local_mode, 0);
+  ASSERT_TRUE(hw::comm_is_open());
+  EXPECT_EQ(hw::comm_line()->fd(), door_end);
+  EXPECT_EQ(session.ansi_mode, 1) << "ANSI still from the drop file";
+  EXPECT_EQ(session.minutes_granted, 45) << "and the time";
+  EXPECT_EQ(read_from(caller_end).rfind("\xff\xfb\x01", 0), 0u);
+}
+
+TEST_F(Door32Start, TheRestartAfterTheEditorKeepsTheLineAsItIs) {
+  auto [door_end, caller_end] = socket_pair();
+  board("door32.sys", door32(2, door_end));
+  ASSERT_EQ(start("NODE=1 UTF8"), "returned");
+  hw::Line* line = hw::comm_line();
+  read_from(caller_end);
+  ASSERT_EQ(start("NODE=1 UTF8"), "returned");
+  EXPECT_EQ(hw::comm_line(), line);
+  std::string again = read_from(caller_end);
+  EXPECT_EQ(again.find("\xff\xfb"), std::string::npos) << "no second offer";
+  SENDRAW("\xcd");
+  EXPECT_EQ(read_from(caller_end), "\u2550") << "one UTF-8 filter, not two";
+}
+
+TEST_F(Door32Start, Utf8ServesACallerOnASerialPortToo) {
+  PtyCaller caller;
+  board("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM1:"}})), "COMPORT1 DEVICE=" + caller.slave_path() + "\r\n");
+  for (int pass = 1; pass <= 2; ++pass) {  // the second as the restart after the editor
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(start("NODE=1 UTF8"), "returned");
+    ASSERT_TRUE(hw::comm_is_open());
+    EXPECT_EQ(hw::comm_settings().port_index, 0);
+    size_t from = caller.received().size();
+    SENDRAW("\xc9\xcd\xbb");
+    EXPECT_NE(caller.wait_for("\u2554\u2550\u2557", from, 5.0), std::string::npos);
+  }
+  caller.send("\u00e9");  // the caller types an e with an acute accent
+  int16_t key = -1;
+  for (int i = 0; i < 500 && key < 0; ++i) {
+    key = COMGET();
+    if (key < 0) ::poll(nullptr, 0, 10);
+  }
+  EXPECT_EQ(key, 0x82);
+}
+
+}  // namespace
