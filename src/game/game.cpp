@@ -13,6 +13,7 @@
 #include "hw/console.h"
 #include "hw/files.h"
 #include "hw/signals.h"
+#include "hw/watch_server.h"
 #include "quizdb/access.h"
 #include "quizdb/editor.h"
 #include "quizdb/game_state.h"
@@ -104,6 +105,7 @@ std::string score_path() { return session.home_dir + "TROVELL/TROVELL.SCR"; }
 void main_sequence() {
   session.door_title = "Trovell Quiz";
   initialize();
+  hw::start_watch_if_headless(session.home_dir, {session.node_number, session.user_name, session.start_clock});
   read_game_settings();
   if (ACCESS(question_path()) == 1) question_file_missing();
   session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
@@ -188,6 +190,7 @@ int run_door(const std::vector<std::string>& args) {
   end_cleanly([] { COMCLOSE(); });
   hw::close_all_files();
   hw::refresh_view();
+  hw::stop_watch();
   reset_door_clock();
   return 0;
 }

@@ -31,7 +31,7 @@ void keep_cursor_in_window() {
 Screen& local_screen() { return screen; }
 void set_keyboard(Keyboard* k) { current_keyboard = k ? k : &no_keyboard; }
 Keyboard& keyboard() { return *current_keyboard; }
-bool local_keyboard_present() { return current_keyboard != &no_keyboard; }
+bool local_keyboard_present() { return current_keyboard->present(); }
 void set_view(ScreenView* view) {
   current_view = view;
   drawn_generation = ~0ull;

@@ -19,6 +19,9 @@ class Keyboard {
   // Called when the door is about to block for input: lets a test script
   // move its clock or end the run.
   virtual void on_idle() {}
+  // Whether somebody can type on it now. A watched node's keyboard is there
+  // only while a watcher has it.
+  virtual bool present() const { return true; }
 };
 
 // A keyboard that never has a key (a door running in the background).
@@ -26,6 +29,7 @@ class NoKeyboard : public Keyboard {
  public:
   int peek() override { return 0; }
   int take() override { return 0; }
+  bool present() const override { return false; }
 };
 
 // Keys typed from a script, the way a person types: each burst (one call of

@@ -49,6 +49,13 @@ class Screen {
   // Writes a glyph at the cursor without touching the cell's attribute and
   // moves one column right, without wrapping (the BIOS write-character call).
   void write_glyph_keep_attr(uint8_t ch);
+  // Puts a cell as it is, glyph and attribute: a copy of another node's
+  // screen is built this way. Outside the screen it does nothing.
+  void set_cell(int row, int col, Cell c) {
+    if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+    cells_[(row - 1) * kCols + (col - 1)] = c;
+    ++generation_;
+  }
 
   // Counts every change, so a view redraws only when something changed.
   uint64_t generation() const { return generation_; }

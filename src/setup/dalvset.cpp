@@ -18,6 +18,7 @@
 #include "hw/errors.h"
 #include "hw/files.h"
 #include "quizdb/question_csv.h"
+#include "setup/dalvset_watch.h"
 #include "setup/initdoor.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +44,8 @@ Commands:
   export         write the question file as CSV
   list           show the questions with their record numbers
   check          look for damaged records; exit status 0 only when sound
+  watch [NODE]   watch and type on a node that runs in the background; without
+                 NODE, list the nodes running now
   help COMMAND   the options of one command (so does dalvset COMMAND --help)
 
 The door directory is the one holding the file DALVANE names (DALVANE is the
@@ -507,6 +510,19 @@ int run_command(const std::string& command, const std::vector<std::string>& rest
     if (!find_door_dir(p, dir, err)) return 1;
     return command == "list" ? dalvset_list(dir, out, err) : dalvset_check(dir, out, err);
   }
+  if (command == "watch") {
+    ParsedArgs p = parse_args(rest, kDirFlags);
+    if (p.flags.count("--help")) return shown(out, kWatchHelp);
+    if (p.words.size() > 1) throw UsageError("usage: dalvset watch [NODE]");
+    std::string dir;
+    if (!find_door_dir(p, dir, err)) return 1;
+    if (p.words.empty()) return dalvset_watch_list(dir, out, err);
+    const std::string& node = p.words[0];
+    if (node.empty() || node.size() > 3 || node.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(node) < 1 || std::stoi(node) > kMostNodes)
+      throw UsageError("NODE must be a node number, 1 to " + std::to_string(kMostNodes));
+    return dalvset_watch(dir, std::stoi(node), out, err);
+  }
   if (command == "help") {
     if (rest.empty()) return shown(out, kMainHelp);
     if (rest.size() == 1 && rest[0] != "help") return run_command(rest[0], {"--help"}, out, err);
@@ -516,7 +532,7 @@ int run_command(const std::string& command, const std::vector<std::string>& rest
 }
 
 bool known_command(const std::string& command) {
-  for (const char* name : {"init", "import", "export", "list", "check"})
+  for (const char* name : {"init", "import", "export", "list", "check", "watch"})
     if (command == name) return true;
   return false;
 }

@@ -1,0 +1,458 @@
+// The sysop at a node that runs in the background: the real trovell binary
+// started as a BBS starts it, with no terminal and a pty or a socket as the
+// caller's line, and watchers at its watch socket. The protocol-level
+// watchers check what is shown cell for cell; dalvset watch itself runs
+// under tmux.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/door_process.h"
+#include "e2e/modern_board.h"
+#include "e2e/remote_door.h"
+#include "e2e/stream_caller.h"
+#include "hw/cp437.h"
+#include "hw/keys.h"
+#include "hw/pty_caller.h"
+#include "hw/tcp_pair.h"
+#include "hw/test_watcher.h"
+#include "hw/watch_protocol.h"
+#include "setup/dalvset.h"
+#include "support/door_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace watch = hw::watch;
+using testing_support::block_mask;
+using testing_support::DoorProcess;
+using testing_support::DoorStart;
+using testing_support::kActor;
+using testing_support::kTitle;
+using testing_support::leave_stale_socket;
+using testing_support::PtyCaller;
+using testing_support::same_screen;
+using testing_support::StreamCaller;
+using testing_support::TcpPair;
+using testing_support::TempDoor;
+using testing_support::TestWatcher;
+
+constexpr size_t npos = std::string::npos;
+constexpr double kPatience = 20.0;
+
+bool eventually(const std::function<bool()>& ready, double max_seconds = kPatience) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+enum class LineKind { Pty, Socket };
+
+// The door for node 1 in the background, as a board starts it, and its
+// caller at the other end of a pty (a serial port's stand-in) or of an
+// inherited TCP connection.
+class WatchedDoor : public ::testing::Test {
+ protected:
+  void start(LineKind line = LineKind::Pty, const std::string& editor_level = "100") {
+    door_ = std::make_unique<TempDoor>();
+    socket = watch::socket_path(door().dir(), 1);
+    DoorStart how{{"NODE=1"}, door().ini_path(), -1, -1, door().path("stdout.txt"), door().path("stderr.txt"),
+                  {"TROVELL_SCREEN_DUMP=" + door().path("screen.txt")}};
+    if (line == LineKind::Pty) {
+      auto pty = std::make_shared<PtyCaller>();
+      testing_support::write_remote_door(door(), pty->slave_path());
+      std::string ini = door().read("DALVANE.INI");
+      ini.replace(ini.find("editor level=100"), 16, "editor level=" + editor_level);
+      door().write("DALVANE.INI", ini);
+      ASSERT_TRUE(process_.start(how));
+      caller = {[pty](const std::string& b) { pty->send(b); },
+                [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, kPatience); }};
+    } else {
+      TcpPair pair;
+      testing_support::write_board(door(), "door32.sys", testing_support::door32_sys(2, pair.board), "SAM SPADE");
+      how.args.push_back("NOTELNET");
+      ASSERT_TRUE(process_.start(how));
+      pair.close_board();
+      auto stream = std::make_shared<StreamCaller>(pair.caller, pair.caller);
+      pair.caller = -1;
+      caller = {[stream](const std::string& b) { stream->send(b); },
+                [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, kPatience); }};
+    }
+    ASSERT_TRUE(eventually([&] { return fs::exists(socket); })) << "the door offers no screen";
+  }
+
+  bool ended_with_zero() { return DoorProcess::exited_with_zero(process_.wait_for_end(kPatience)); }
+
+  size_t expect(const std::string& text, size_t from) {
+    size_t at = caller.wait_for(text, from);
+    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
+    return at == npos ? from : at;
+  }
+
+  // The screen the door left at its end, as text rows.
+  std::vector<std::string> dumped_screen() {
+    std::istringstream in(door().read("screen.txt"));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+
+  static std::string utf8_row(const hw::Screen& s, int row) {
+    std::string text;
+    for (int c = 1; c <= hw::kCols; ++c) text += hw::utf8_of_cp437(s.cell(row, c).ch);
+    return text;
+  }
+
+  TempDoor& door() { return *door_; }
+
+  struct CallerEnd {
+    std::function<void(const std::string&)> send;
+    std::function<size_t(const std::string&, size_t)> wait_for;
+  } caller;
+  std::string socket;
+  std::unique_ptr<TempDoor> door_;
+  DoorProcess process_;
+};
+
+// A watcher in a process of its own, to be killed: it attaches, says so on a
+// pipe, and reads until it dies. Between fork and death it makes only system
+// calls, since the test process has threads.
+struct WatcherProcess {
+  pid_t pid = -1;
+  bool attached = false;
+
+  explicit WatcherProcess(const std::string& path) {
+    sockaddr_un addr;
+    int dir_fd;
+    if (!watch::socket_address(path, addr, dir_fd)) return;
+    std::string attach = watch::frame(watch::kAttach, std::string(1, static_cast<char>(watch::kVersion)));
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+      if (::write(fd, attach.data(), attach.size()) != static_cast<ssize_t>(attach.size())) ::_exit(1);
+      char buf[4096];
+      if (::read(fd, buf, sizeof buf) <= 0) ::_exit(1);
+      if (::write(ready[1], "A", 1) != 1) ::_exit(1);
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    char b;
+    attached = ::poll(&p, 1, static_cast<int>(kPatience * 1000)) == 1 && ::read(ready[0], &b, 1) == 1;
+    ::close(ready[0]);
+  }
+  void kill() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST_F(WatchedDoor, TheSysopWatchesTheCallerPlayChatsWithThemAndThrowsThemOut) {
+  struct Case {
+    const char* line;
+    LineKind kind;
+    const char* status_row;  // how row 24 starts
+  };
+  const Case cases[] = {
+      {"a serial line", LineKind::Pty, " 1 ( 38400) JOHN DOE "},
+      {"a socket", LineKind::Socket, " 1 ( 38400) JOHN SMITH "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    start(c.kind);
+    struct stat st {};
+    ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // The first watcher, which has the keyboard, will be killed mid-quiz.
+    WatcherProcess doomed(socket);
+    ASSERT_TRUE(doomed.attached);
+    TestWatcher sysop(socket), onlooker(socket);
+    ASSERT_EQ(sysop.connect_error, "");
+    ASSERT_TRUE(sysop.wait_until([&] { return sysop.role == watch::kLookingOn; }));
+    EXPECT_EQ(sysop.node, 1);
+
+    size_t at = expect(" =[> ", 0);
+    ASSERT_TRUE(sysop.wait_for_text("Would you like to:"));
+    ASSERT_TRUE(sysop.wait_until([&] { return sysop.screen.row_text(24).rfind(c.status_row, 0) == 0; }))
+        << "the status rows are the sysop's to see:\n"
+        << sysop.text();
+    EXPECT_NE(sysop.screen.row_text(25).find("[End]=Keys"), npos);
+    EXPECT_EQ(sysop.screen.cell(24, 1).attr, 0x1F) << "bright white on blue";
+
+    caller.send("P\r");
+    at = expect("\x1b[12;26H", at);
+    ASSERT_TRUE(sysop.wait_for_text(block_mask(kTitle)));
+    EXPECT_TRUE(sysop.shows("SAM SPADE"));
+
+    doomed.kill();
+    ASSERT_TRUE(sysop.wait_until([&] { return sysop.role == watch::kHasKeyboard; }))
+        << "the keyboard passes to the next watcher";
+    caller.send("HUMPHREY");
+    at = expect("HUMPHREY", at);
+    ASSERT_TRUE(sysop.wait_for_text("HUMPHREY")) << "the door goes on as if nothing happened";
+
+    // The sysop breaks in; each side's lines reach the other.
+    sysop.key(hw::key::kF10);
+    at = expect("Hi, This is ", at);
+    sysop.type("Hello caller");
+    sysop.key(hw::key::kEnter);
+    at = expect("Hello caller", at);
+    caller.send("hi sysop\r");
+    ASSERT_TRUE(sysop.wait_for_text("hi sysop"));
+    sysop.key(hw::key::kEscape);
+    // The chat's Enter ends the actor's field as typed so far; the title is next.
+    at = expect("\x1b[14;26H", at);
+
+    // A node without a terminal has no shell to lend, and tells the sysop so.
+    sysop.key(hw::key::kF5);
+    EXPECT_TRUE(sysop.wait_for_text("No DOS shell"));
+
+    sysop.key(hw::key::kF8);
+    at = expect("Returning You To The BBS", at);
+    expect("The Dalvane Trovell Quiz (08/25/92)", at);
+    EXPECT_TRUE(ended_with_zero()) << door().read("stderr.txt");
+    ASSERT_TRUE(sysop.wait_for_close());
+    ASSERT_TRUE(onlooker.wait_for_close());
+
+    std::vector<std::string> dumped = dumped_screen();
+    ASSERT_EQ(dumped.size(), static_cast<size_t>(hw::kRows));
+    for (int r = 1; r <= hw::kRows; ++r) EXPECT_EQ(utf8_row(sysop.screen, r), dumped[r - 1]) << "row " << r;
+    EXPECT_TRUE(sysop.shows("Returning You To The BBS"));
+    EXPECT_TRUE(same_screen(sysop.screen, onlooker.screen)) << "every watcher sees the same";
+    EXPECT_FALSE(sysop.garbled || onlooker.garbled);
+    EXPECT_FALSE(fs::exists(socket)) << "the socket goes with the door";
+  }
+}
+
+TEST_F(WatchedDoor, TheWatcherStaysThroughTheRestartAfterTheEditor) {
+  start(LineKind::Pty, "10");  // the caller's own level: the menu offers the editor
+  TestWatcher sysop(socket);
+  size_t at = expect(" =[> ", 0);
+  caller.send("E\r");
+  at = expect("[Q]uit Utilities", at);
+  ASSERT_TRUE(sysop.wait_for_text("Utilities"));
+  caller.send("Q\r");
+  at = expect(" =[> ", at);
+  ASSERT_TRUE(sysop.wait_until([&] { return sysop.shows("Would you like to:") && !sysop.shows("Utilities"); }));
+  EXPECT_FALSE(sysop.closed);
+  EXPECT_EQ(sysop.role, watch::kHasKeyboard);
+  sysop.key(hw::key::kF8);
+  expect("Returning You To The BBS", at);
+  EXPECT_TRUE(ended_with_zero());
+  EXPECT_FALSE(fs::exists(socket));
+}
+
+// Runs body as the user nobody in a child; its exit status.
+int as_nobody(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WatchedDoor, AnotherUsersWatcherIsTurnedAway) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  start();
+  size_t at = expect(" =[> ", 0);
+  // The way to the socket is open to all; the socket is not.
+  fs::permissions(door().dir(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(door().path("TROVELL"), fs::perms::all, fs::perm_options::add);
+  sockaddr_un addr;
+  int dir_fd;
+  ASSERT_TRUE(watch::socket_address(socket, addr, dir_fd));
+  std::string attach = watch::frame(watch::kAttach, std::string(1, static_cast<char>(watch::kVersion)));
+  // 0: turned away at the socket's mode; 1: told no by the door; other: let in.
+  auto try_to_watch = [&] {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return errno == EACCES ? 0 : 2;
+    [[maybe_unused]] ssize_t sent = ::write(fd, attach.data(), attach.size());
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    return n >= 3 && static_cast<uint8_t>(buf[0]) == watch::kRefused ? 1 : 3;
+  };
+  EXPECT_EQ(as_nobody(try_to_watch), 0);
+  // Even when the mode lets anyone connect, the door asks who it is.
+  ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
+  EXPECT_EQ(as_nobody(try_to_watch), 1);
+
+  TestWatcher sysop(socket);
+  ASSERT_TRUE(sysop.wait_until([&] { return sysop.role == watch::kHasKeyboard; }))
+      << "the door's own user still has the keyboard to take";
+  caller.send("Q\r");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(ended_with_zero());
+}
+
+// ------------------------------------------------------------------ dalvset watch
+
+std::string sh_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    ::pclose(p);
+  }
+  return text;
+}
+
+// dalvset watch in a tmux pane of the test's own, 80 x 25.
+class WatchPane {
+ public:
+  WatchPane(const TempDoor& door, const std::string& command) : socket_(door.path("tmux.sock")) {
+    std::ofstream(door.path("tmux.conf")) << "set -g default-terminal screen\nset -g status off\n"
+                                          << "set -g remain-on-exit on\nset -g default-shell /bin/sh\n";
+    started_ = run("-f " + sh_quote(door.path("tmux.conf")) + " new-session -d -x 80 -y 25 -s watch " +
+                   sh_quote("DALVANE=" + sh_quote(door.ini_path()) + " LANG=C.UTF-8 exec " + command)) == 0;
+  }
+  ~WatchPane() { run("kill-server"); }
+  bool started() const { return started_; }
+  std::string capture() const { return output_of(tmux("capture-pane -p -t watch")); }
+  bool shows(const std::string& text) const {
+    return eventually([&] { return capture().find(text) != npos; });
+  }
+  void press(const std::string& key, bool literal = false) const {
+    run(std::string("send-keys -t watch ") + (literal ? "-l " : "") + sh_quote(key));
+  }
+  pid_t pid() const { return std::atoi(output_of(tmux("display-message -p -t watch '#{pane_pid}'")).c_str()); }
+  bool exited() const {
+    return eventually([&] { return output_of(tmux("display-message -p -t watch '#{pane_dead}'")) == "1\n"; });
+  }
+
+ private:
+  std::string tmux(const std::string& args) const { return "tmux -S " + sh_quote(socket_) + " " + args; }
+  int run(const std::string& args) const { return std::system((tmux(args) + " >/dev/null 2>&1").c_str()); }
+  std::string socket_;
+  bool started_ = false;
+};
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TEST_F(WatchedDoor, DalvsetWatchListsTheNodeDrawsItTypesOnItAndLeavesItRunning) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  start();
+  size_t at = expect(" =[> ", 0);
+  std::string dalvset = sh_quote(DALVSET_BINARY);
+  std::string listed = output_of("DALVANE=" + sh_quote(door().ini_path()) + " " + dalvset + " watch");
+  EXPECT_NE(listed.find("Caller"), npos) << listed;
+  EXPECT_NE(listed.find("   1  JOHN DOE "), npos) << listed;
+
+  WatchPane pane(door(), dalvset + " watch 1");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.shows("Would you like to:")) << pane.capture();
+  ASSERT_TRUE(pane.shows(" 1 ( 38400) JOHN DOE")) << "the status rows:\n" << pane.capture();
+
+  pane.press("F10");
+  at = expect("Hi, This is ", at);
+  pane.press("hello from the console", true);
+  pane.press("Enter");
+  at = expect("hello from the console", at);
+  caller.send("and hello back\r");
+  ASSERT_TRUE(pane.shows("and hello back")) << pane.capture();
+  pane.press("Escape");
+  at = expect(" =[> ", at);
+
+  pane.press("C-]");
+  ASSERT_TRUE(pane.exited());
+  EXPECT_NE(pane.capture().find("Left node 1; it runs on."), npos) << pane.capture();
+  caller.send("Q\r");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(ended_with_zero());
+  listed = output_of("DALVANE=" + sh_quote(door().ini_path()) + " " + dalvset + " watch");
+  EXPECT_NE(listed.find("No node"), npos) << listed;
+}
+
+TEST_F(WatchedDoor, ADalvsetWatchKilledMidQuizLeavesTheDoorAndTheCallerUndisturbed) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  start();
+  size_t at = expect(" =[> ", 0);
+  WatchPane pane(door(), sh_quote(DALVSET_BINARY) + " watch 1");
+  ASSERT_TRUE(pane.started());
+  caller.send("P\r");
+  at = expect("\x1b[12;26H", at);
+  ASSERT_TRUE(pane.shows("SAM SPADE")) << pane.capture();
+
+  ::kill(pane.pid(), SIGKILL);
+  ASSERT_TRUE(pane.exited());
+  caller.send(kActor + "\r");
+  at = expect("\x1b[14;26H", at);
+  caller.send(kTitle + "\r");
+  at = expect(" Quiz Over! Press [ENTER] ", at);
+  caller.send("\r");
+  at = expect("(Y/N) ", at);
+  caller.send("N\r");
+  at = expect("to Continue ", at);
+  caller.send(" ");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(ended_with_zero());
+  EXPECT_NE(door().read("TROVELL/TROVELL.SCR").find("JOHN DOE"), npos) << "the score was kept";
+}
+
+TEST(WatchCommand, SaysWhyItCannotWatch) {
+  TempDoor door;
+  leave_stale_socket(watch::socket_path(door.dir(), 5));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"watch", "--help"}, 0, "Ctrl-]   leave the node running"},
+      {{"watch", "0"}, 2, "NODE must be a node number, 1 to 255"},
+      {{"watch", "x1"}, 2, "NODE must be a node number"},
+      {{"watch", "1", "2"}, 2, "usage: dalvset watch [NODE]"},
+      {{"watch", "4"}, 1, "node 4: not running: no watch socket"},
+      {{"watch", "5"}, 1, "node 5: not running: its watch socket is left from a door that did not end cleanly"},
+      {{"watch"}, 0, "   5  (not running: its watch socket is left"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--dir", door.dir()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(run_dalvset(args, out, err), c.status) << out.str() << err.str();
+    EXPECT_NE((out.str() + err.str()).find(c.says), npos) << out.str() << err.str();
+  }
+  std::ostringstream out, err;
+  TempDoor empty;
+  EXPECT_EQ(run_dalvset({"--dir", empty.dir(), "watch"}, out, err), 0);
+  EXPECT_NE(out.str().find("No node of " + empty.dir() + " runs in the background now."), npos) << out.str();
+}
+
+}  // namespace
