@@ -3,11 +3,10 @@
 // buffer and a test can wait for a text with a bound.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "support/door_output.h"
 
 namespace testing_support {
 
@@ -35,17 +34,9 @@ class StreamCaller {
   void hang_up();
 
  private:
-  void read_loop();
-  void stop_reading();
-
   int from_door_;
   int to_door_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::string received_;
-  bool stop_ = false;
-  bool door_gone_ = false;
-  std::thread reader_;
+  DoorOutput output_;
 };
 
 }  // namespace testing_support

@@ -11,6 +11,17 @@
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+// A read of the master fails with EIO while no slave is open: either the
+// door has not opened its line yet or it is gone.
+DoorOutput::Sign classify_pty_read(long n, int err) {
+  if (n > 0 || (n < 0 && err == EAGAIN)) return DoorOutput::Sign::There;
+  if (n < 0 && err == EIO) return DoorOutput::Sign::Gone;
+  return DoorOutput::Sign::Unknown;
+}
+
+}  // namespace
 
 PtyCaller::PtyCaller() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -24,7 +35,7 @@ PtyCaller::PtyCaller() {
   tcgetattr(master_, &t);
   cfmakeraw(&t);
   tcsetattr(master_, TCSANOW, &t);
-  reader_ = std::thread([this] { read_loop(); });
+  output_.start(master_, classify_pty_read);
 }
 
 PtyCaller::~PtyCaller() {
@@ -32,80 +43,15 @@ PtyCaller::~PtyCaller() {
   if (master_ >= 0) ::close(master_);
 }
 
-void PtyCaller::read_loop() {
-  char buf[4096];
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_) return;
-    }
-    pollfd p{master_, POLLIN, 0};
-    ::poll(&p, 1, 20);
-    ssize_t n = ::read(master_, buf, sizeof buf);
-    int err = errno;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      record(n, err, buf);
-    }
-    changed_.notify_all();
-    // With no slave open, poll reports a hang-up at once: do not spin on it.
-    if (n < 0 && err == EIO) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-void PtyCaller::record(long n, int err, const char* buf) {
-  if (n > 0) {
-    received_.append(buf, static_cast<size_t>(n));
-    door_gone_ = false;
-  } else if (n < 0 && err == EIO) {
-    // No slave open: either the door has not opened it yet or it is gone.
-    door_gone_ = true;
-  } else if (n < 0 && err == EAGAIN) {
-    door_gone_ = false;
-  }
-}
-
-void PtyCaller::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(master_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{master_, POLLOUT, 0};
-      ::poll(&p, 1, 20);
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
-}
-
-std::string PtyCaller::received() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return received_;
-}
+void PtyCaller::send(std::string_view bytes) { send_all(master_, bytes); }
+std::string PtyCaller::received() const { return output_.text(); }
 
 size_t PtyCaller::wait_for(std::string_view text, size_t from, double max_seconds) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  size_t found = std::string::npos;
-  changed_.wait_for(lock, std::chrono::duration<double>(max_seconds), [&] {
-    found = from <= received_.size() ? received_.find(text, from) : std::string::npos;
-    return found != std::string::npos;
-  });
-  return found == std::string::npos ? found : found + text.size();
+  return output_.wait_for(text, from, max_seconds);
 }
 
-bool PtyCaller::wait_for_door_gone(double max_seconds) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::duration<double>(max_seconds), [&] { return door_gone_; });
-}
-
-void PtyCaller::stop_reading() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  if (reader_.joinable()) reader_.join();
-}
+bool PtyCaller::wait_for_door_gone(double max_seconds) const { return output_.wait_for_gone(max_seconds); }
+void PtyCaller::stop_reading() { output_.stop(); }
 
 void PtyCaller::hang_up() {
   stop_reading();

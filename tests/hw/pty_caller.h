@@ -4,11 +4,10 @@
 // a test can wait for a text with a bound.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "support/door_output.h"
 
 namespace testing_support {
 
@@ -37,17 +36,9 @@ class PtyCaller {
   void hang_up();
 
  private:
-  void read_loop();
-  void record(long n, int err, const char* buf);
-
   int master_ = -1;
   std::string slave_path_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::string received_;
-  bool stop_ = false;
-  bool door_gone_ = false;
-  std::thread reader_;
+  DoorOutput output_;
 };
 
 }  // namespace testing_support
