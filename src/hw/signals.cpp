@@ -24,7 +24,34 @@ void on_hangup(int) {
   errno = saved_errno;
 }
 
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kMaxCrashCleanups = 4;
+void (*crash_cleanups[kMaxCrashCleanups])() = {};
+int crash_cleanup_count = 0;
+struct sigaction previous_crash_action[NSIG];
+
+void on_crash(int sig) {
+  for (int i = 0; i < crash_cleanup_count; ++i) crash_cleanups[i]();
+  struct sigaction& previous = previous_crash_action[sig];
+  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+  sigaction(sig, &previous, nullptr);
+  raise(sig);
+}
+
 }  // namespace
+
+void at_crash(void (*cleanup)()) {
+  for (int i = 0; i < crash_cleanup_count; ++i)
+    if (crash_cleanups[i] == cleanup) return;
+  if (crash_cleanup_count == kMaxCrashCleanups) return;
+  crash_cleanups[crash_cleanup_count++] = cleanup;
+  if (crash_cleanup_count > 1) return;
+  struct sigaction sa {};
+  sa.sa_handler = on_crash;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_NODEFER;  // the re-raise inside the handler takes effect at once
+  for (int sig : kCrashSignals) sigaction(sig, &sa, &previous_crash_action[sig]);
+}
 
 void install_signal_handlers() {
   if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;

@@ -11,4 +11,9 @@ void clear_hangup();  // tests
 // The descriptor a wait polls so that a signal wakes it at once.
 int signal_wake_fd();
 
+// Runs cleanup when the program crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+// SIGILL), before the signal does what it would have done: dump core, or a
+// sanitizer's report. The cleanup may only make async-signal-safe calls.
+void at_crash(void (*cleanup)());
+
 }  // namespace hw

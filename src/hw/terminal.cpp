@@ -19,6 +19,7 @@
 #include "hw/console.h"
 #include "hw/cp437.h"
 #include "hw/keys.h"
+#include "hw/signals.h"
 
 namespace hw {
 namespace {
@@ -338,29 +339,16 @@ void leave_view() {
   if (!view_stays_at_exit) print_final_screen();
 }
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previous_crash_action[NSIG];
-
-// A crash must not leave the sysop's terminal raw and silent: restore it, then
-// let the signal do what it would have done (dump core, or a sanitizer's
-// report).
-void on_crash(int sig) {
+// A crash must not leave the sysop's terminal raw and silent.
+void on_crash() {
   if (is_open) leave_view();
-  struct sigaction& previous = previous_crash_action[sig];
-  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-  sigaction(sig, &previous, nullptr);
-  raise(sig);
 }
 
 void restore_on_every_way_out() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction sa {};
-  sa.sa_handler = on_crash;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER;  // the re-raise inside the handler takes effect at once
-  for (int sig : kCrashSignals) sigaction(sig, &sa, &previous_crash_action[sig]);
+  at_crash(on_crash);
   std::atexit(terminal_close);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "hw/clock.h"
+#include "hw/signals.h"
 #include "hw/terminal.h"
 
 namespace hw {
@@ -98,17 +99,6 @@ void remove_socket_if_ours() {
   exit_path_set = false;
 }
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction previous_action[NSIG];
-
-void on_crash(int sig) {
-  remove_socket_if_ours();
-  struct sigaction& previous = previous_action[sig];
-  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-  sigaction(sig, &previous, nullptr);
-  raise(sig);
-}
-
 void remove_socket_on_every_way_out(const std::string& path, dev_t dev, ino_t ino) {
   if (path.size() >= sizeof exit_path) return;
   std::memcpy(exit_path, path.c_str(), path.size() + 1);
@@ -118,11 +108,7 @@ void remove_socket_on_every_way_out(const std::string& path, dev_t dev, ino_t in
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction sa {};
-  sa.sa_handler = on_crash;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER;
-  for (int sig : kCrashSignals) sigaction(sig, &sa, &previous_action[sig]);
+  at_crash(remove_socket_if_ours);
   std::atexit(remove_socket_if_ours);
 }
 
