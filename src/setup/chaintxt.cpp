@@ -42,8 +42,6 @@ int16_t read_chaintxt() {
     DropText f(drop_path);
     read_lines(f);
   }
-  apply_sysop_rule();
-  session.first_name = capitalise(session.first_name);
-  apply_local_rule();
+  settle_caller();
   return 0;
 }

@@ -64,8 +64,6 @@ int16_t read_doorsys() {
     read_lines(f);
   }
   apply_dummylok_rule();
-  apply_sysop_rule();
-  session.first_name = capitalise(session.first_name);
-  apply_local_rule();
+  settle_caller();
   return 0;
 }

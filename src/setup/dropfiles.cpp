@@ -117,3 +117,9 @@ void apply_sysop_rule() {
 }
 
 void apply_local_rule() { session.local_mode = session.com_port == 0 ? 1 : 0; }
+
+void settle_caller() {
+  apply_sysop_rule();
+  session.first_name = capitalise(session.first_name);
+  apply_local_rule();
+}

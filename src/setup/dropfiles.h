@@ -34,4 +34,7 @@ void split_name(const std::string& full_name);   // user_name, first_name, last_
 std::string capitalise(const std::string& part);  // MARY-ANN -> Mary-ann
 void apply_sysop_rule();                          // first name SYSOP -> sysop_name
 void apply_local_rule();                          // com_port 0 -> local_mode 1
+// What the text readers that name a sysop do once their file is read: the
+// SYSOP rule, the first name capitalised, the local rule.
+void settle_caller();
 std::string in_drop_dir(const std::string& name); // drop_dir + "/" + name
