@@ -62,10 +62,13 @@ void ansi_print(const std::string& text) {
 }
 
 void new_lines(int16_t count) {
+  // Counted in int: the smallest int16 count, decreased, would wrap round to
+  // the largest and write thousands of line ends instead of one.
+  int remaining = count;
   do {
     SENDTEXT(session.crlf);
     more_prompt();
-  } while (--count > 0);
+  } while (--remaining > 0);
 }
 
 void erase_chars(int16_t count) {

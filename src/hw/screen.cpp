@@ -115,8 +115,10 @@ void Screen::put(uint8_t byte) {
       return;
     case 7: return;  // the bell has no glyph
     case '\t': {
-      int next = ((col_ - 1) / 8 + 1) * 8 + 1;
-      while (col_ < next && col_ <= kCols) print_glyph(' ');
+      // The blanks are counted first: a tab past the last stop wraps the
+      // line, and must end there rather than fill the next line as well.
+      int spaces = 8 - (col_ - 1) % 8;
+      for (int i = 0; i < spaces; ++i) print_glyph(' ');
       return;
     }
     default: print_glyph(byte); return;

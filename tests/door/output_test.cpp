@@ -126,9 +126,10 @@ TEST_F(OutputTest, NewLinesAndEraseWriteAtLeastOne) {
   go_remote();
   new_lines(0);
   new_lines(-4);
+  new_lines(INT16_MIN);
   new_lines(2);
-  EXPECT_EQ(sent, "\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(session.page_lines, 4);
+  EXPECT_EQ(sent, "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(session.page_lines, 5);
   sent.clear();
   erase_chars(0);
   erase_chars(2);
