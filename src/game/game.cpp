@@ -90,6 +90,18 @@ void ask_another_try(std::string& answer) {
   throw ProgramRestart{};
 }
 
+// The handler has no handler of its own: whatever it meets on the way
+// (a full disk, a dropped line) must not keep the door from ending cleanly
+// with its line released.
+void report_failure(const RunTimeError& failure) {
+  try {
+    error_handler(failure);
+  } catch (ProgramEnd&) {
+  } catch (RunTimeError&) {
+  } catch (std::exception&) {
+  }
+}
+
 void end_cleanly(void (*step)()) {
   try {
     step();
@@ -169,20 +181,11 @@ int run_door(const std::vector<std::string>& args) {
       continue;
     } catch (ProgramEnd&) {
     } catch (RunTimeError& failure) {
-      try {
-        error_handler(failure);
-      } catch (ProgramEnd&) {
-      }
+      report_failure(failure);
     } catch (std::bad_alloc&) {
-      try {
-        error_handler(RunTimeError{7, "out of memory"});
-      } catch (ProgramEnd&) {
-      }
+      report_failure(RunTimeError{7, "out of memory"});
     } catch (std::exception& e) {
-      try {
-        error_handler(RunTimeError{51, e.what()});
-      } catch (ProgramEnd&) {
-      }
+      report_failure(RunTimeError{51, e.what()});
     }
     break;
   }
