@@ -113,7 +113,7 @@ void Screen::put(uint8_t byte) {
     case '\b':
       if (col_ > 1) --col_;
       return;
-    case 7: return;  // the bell has no glyph
+    case 7: ++bells_; return;  // no glyph: the view rings the sysop's bell
     case '\t': {
       // The blanks are counted first: a tab past the last stop wraps the
       // line, and must end there rather than fill the next line as well.

@@ -57,6 +57,9 @@ class Screen {
     ++generation_;
   }
 
+  // Bells written so far: the view rings the sysop's terminal for new ones.
+  uint64_t bells() const { return bells_; }
+
   // Counts every change, so a view redraws only when something changed.
   uint64_t generation() const { return generation_; }
 
@@ -100,6 +103,7 @@ class Screen {
   bool param_started_ = false;
   bool private_marker_ = false;
   uint64_t generation_ = 0;
+  uint64_t bells_ = 0;
 };
 
 }  // namespace hw

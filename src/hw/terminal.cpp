@@ -216,6 +216,12 @@ class CursesView : public ScreenView {
     shadow_valid_ = true;
     place_cursor(screen, rows, cols);
     wrefresh(stdscr);
+    // The door's local beeps (a missing file, a configuration message) reach
+    // the sysop; a burst of them between two draws rings once.
+    if (screen.bells() != bells_rung_) {
+      bells_rung_ = screen.bells();
+      beep();
+    }
   }
 
   // Everything is drawn afresh, on a terminal whose contents are unknown.
@@ -248,6 +254,7 @@ class CursesView : public ScreenView {
 
   std::array<Cell, kRows * kCols> shadow_{};
   bool shadow_valid_ = false;
+  uint64_t bells_rung_ = 0;
   int cursor_shown_ = -1;  // unknown
 };
 

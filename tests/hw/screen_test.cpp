@@ -163,3 +163,14 @@ TEST_F(SendTextWindowTest, ClearWindowLeavesTheStatusRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenBellTest, BellsAreCountedNotShown) {
+  hw::Screen s;
+  s.write("a\ab\a\a");
+  EXPECT_EQ(s.bells(), 3u);
+  EXPECT_EQ(s.row_text(1).substr(0, 3), "ab ");
+}
+
+}  // namespace
