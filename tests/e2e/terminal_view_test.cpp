@@ -34,10 +34,14 @@
 #include "hw/keys.h"
 #include "hw/terminal.h"
 #include "hw/wait.h"
+#include "support/tmux_pane.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::have_tmux;
+using testing_support::sh_quote;
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
@@ -54,11 +58,6 @@ struct TempDir {
   }
 };
 
-std::string sh_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -373,36 +372,11 @@ TEST(TerminalOnPty, KeysLookAheadAndLeaveTheDoorsSignalsAlone) {
 
 // ------------------------------------------------------------------ tmux
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-// A tmux server of the test's own, with one pane running a command.
-class Tmux {
+// The shared tmux pane, with waits that poll it up to kPatience.
+class Tmux : public testing_support::TmuxPane {
  public:
   Tmux(const fs::path& dir, const std::string& term, int cols, int rows, const std::string& command)
-      : socket_(dir / "tmux.sock") {
-    fs::path conf = dir / "tmux.conf";
-    std::ofstream(conf) << "set -g default-terminal " << term << "\n"
-                        << "set -g status off\n"
-                        << "set -g default-shell /bin/sh\n"
-                        << "set -g history-limit 2000\n";
-    started_ = run("-f " + sh_quote(conf) + " new-session -d -x " + std::to_string(cols) + " -y " +
-                   std::to_string(rows) + " -s view " + sh_quote(command)) == 0;
-  }
-  ~Tmux() { run("kill-server"); }
-
-  bool started() const { return started_; }
-
-  // The pane as text; with colours as escape codes; with the lines scrolled off.
-  std::string capture(bool codes = false, bool history = false) const {
-    std::string args = "capture-pane -p -t view";
-    if (codes) args += " -e";
-    if (history) args += " -S -200";
-    return output_of(args);
-  }
-
-  void send(const std::string& key, bool literal = false) const {
-    run(std::string("send-keys -t view ") + (literal ? "-l " : "") + sh_quote(key));
-  }
+      : TmuxPane(dir.string() + "/", command, Options{term, cols, rows, false, 2000}) {}
 
   // Polls the pane until ready() holds; false after kPatience.
   bool wait_for(const std::function<bool(const std::string&)>& ready, bool history = false) const {
@@ -416,23 +390,6 @@ class Tmux {
   bool wait_for_text(const std::string& text, bool history = false) const {
     return wait_for([&](const std::string& pane) { return pane.find(text) != std::string::npos; }, history);
   }
-
- private:
-  std::string command(const std::string& args) const { return "tmux -S " + sh_quote(socket_) + " " + args; }
-  int run(const std::string& args) const { return std::system((command(args) + " >/dev/null 2>&1").c_str()); }
-  std::string output_of(const std::string& args) const {
-    std::string text;
-    if (FILE* p = ::popen((command(args) + " 2>/dev/null").c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-      ::pclose(p);
-    }
-    return text;
-  }
-
-  fs::path socket_;
-  bool started_ = false;
 };
 
 // One cell of a pane captured with its colours. Colours are ANSI numbers

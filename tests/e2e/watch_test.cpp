@@ -36,6 +36,7 @@
 #include "hw/watch_protocol.h"
 #include "setup/dalvset.h"
 #include "support/door_harness.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -44,11 +45,14 @@ namespace watch = hw::watch;
 using testing_support::block_mask;
 using testing_support::DoorProcess;
 using testing_support::DoorStart;
+using testing_support::have_tmux;
+using testing_support::output_of;
 using testing_support::kActor;
 using testing_support::kTitle;
 using testing_support::leave_stale_socket;
 using testing_support::PtyCaller;
 using testing_support::same_screen;
+using testing_support::sh_quote;
 using testing_support::StreamCaller;
 using testing_support::TcpPair;
 using testing_support::TempDoor;
@@ -316,54 +320,21 @@ TEST_F(WatchedDoor, AnotherUsersWatcherIsTurnedAway) {
 
 // ------------------------------------------------------------------ dalvset watch
 
-std::string sh_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    ::pclose(p);
-  }
-  return text;
-}
-
 // dalvset watch in a tmux pane of the test's own, 80 x 25.
-class WatchPane {
+class WatchPane : public testing_support::TmuxPane {
  public:
-  WatchPane(const TempDoor& door, const std::string& command) : socket_(door.path("tmux.sock")) {
-    std::ofstream(door.path("tmux.conf")) << "set -g default-terminal screen\nset -g status off\n"
-                                          << "set -g remain-on-exit on\nset -g default-shell /bin/sh\n";
-    started_ = run("-f " + sh_quote(door.path("tmux.conf")) + " new-session -d -x 80 -y 25 -s watch " +
-                   sh_quote("DALVANE=" + sh_quote(door.ini_path()) + " LANG=C.UTF-8 exec " + command)) == 0;
-  }
-  ~WatchPane() { run("kill-server"); }
-  bool started() const { return started_; }
-  std::string capture() const { return output_of(tmux("capture-pane -p -t watch")); }
+  WatchPane(const TempDoor& door, const std::string& command)
+      : TmuxPane(door.dir(), "DALVANE=" + sh_quote(door.ini_path()) + " LANG=C.UTF-8 exec " + command,
+                 Options{"screen", 80, 25, true, 0}) {}
   bool shows(const std::string& text) const {
     return eventually([&] { return capture().find(text) != npos; });
   }
-  void press(const std::string& key, bool literal = false) const {
-    run(std::string("send-keys -t watch ") + (literal ? "-l " : "") + sh_quote(key));
-  }
-  pid_t pid() const { return std::atoi(output_of(tmux("display-message -p -t watch '#{pane_pid}'")).c_str()); }
+  void press(const std::string& key, bool literal = false) const { send(key, literal); }
+  pid_t pid() const { return std::atoi(query("#{pane_pid}").c_str()); }
   bool exited() const {
-    return eventually([&] { return output_of(tmux("display-message -p -t watch '#{pane_dead}'")) == "1\n"; });
+    return eventually([&] { return query("#{pane_dead}") == "1\n"; });
   }
-
- private:
-  std::string tmux(const std::string& args) const { return "tmux -S " + sh_quote(socket_) + " " + args; }
-  int run(const std::string& args) const { return std::system((tmux(args) + " >/dev/null 2>&1").c_str()); }
-  std::string socket_;
-  bool started_ = false;
 };
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TEST_F(WatchedDoor, DalvsetWatchListsTheNodeDrawsItTypesOnItAndLeavesItRunning) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";

@@ -14,62 +14,19 @@
 #include "hw/pty_caller.h"
 #include "setup/drop_files.h"
 #include "support/door_harness.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
 using namespace setup_testing;
 using testing_support::PtyCaller;
 using testing_support::TempDoor;
-
-std::string sh_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class TmuxPane {
- public:
-  TmuxPane(const std::string& dir, const std::string& command) : socket_(dir + "tmux.sock") {
-    std::string conf = dir + "tmux.conf";
-    std::ofstream(conf) << "set -g default-terminal screen\nset -g status off\nset -g default-shell /bin/sh\n"
-                        << "set -g remain-on-exit on\n";
-    started_ = run("-f " + sh_quote(conf) + " new-session -d -x 80 -y 25 -s door " + sh_quote(command)) == 0;
-  }
-  ~TmuxPane() { run("kill-server"); }
-  bool started() const { return started_; }
-
-  std::string capture() const {
-    std::string text;
-    if (FILE* p = ::popen((tmux() + " capture-pane -p -t door 2>/dev/null").c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-      ::pclose(p);
-    }
-    return text;
-  }
-
-  // Polls the pane for the text; the pane as last seen.
-  std::string wait_for(const std::string& text, double max_seconds) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
-    std::string pane;
-    do {
-      pane = capture();
-      if (pane.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return pane;
-  }
-
- private:
-  std::string tmux() const { return "tmux -S " + sh_quote(socket_); }
-  int run(const std::string& args) const { return std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
-  std::string socket_;
-  bool started_ = false;
-};
+using testing_support::have_tmux;
+using testing_support::sh_quote;
+using testing_support::TmuxPane;
 
 TEST(BinaryStartTest, ReportOnTheLocalScreenMatchesTheConfiguration) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempDoor door;
   door.install_sample_questions();
   PtyCaller caller;
@@ -81,7 +38,8 @@ TEST(BinaryStartTest, ReportOnTheLocalScreenMatchesTheConfiguration) {
   door.write("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM3:"}, {2, "14400"}, {4, "1"}})));
 
   TmuxPane pane(door.dir(), "env DALVANE=" + sh_quote(door.ini_path()) + " ASAN_OPTIONS=detect_leaks=0 " +
-                                sh_quote(TROVELL_BINARY) + " NODE=1 STATUS");
+                                sh_quote(TROVELL_BINARY) + " NODE=1 STATUS",
+                TmuxPane::Options{"screen", 80, 25, true, 0});
   ASSERT_TRUE(pane.started());
   // The report stays five seconds before the game goes on.
   std::string screen = pane.wait_for("Color mode is", 30);
