@@ -16,6 +16,9 @@ class Clock {
   virtual LocalTime local_now() = 0;
   virtual double monotonic_seconds() = 0;
   virtual void sleep_seconds(double seconds) = 0;
+  // A clock a test moves by hand does not move while the host waits: the
+  // waits move it themselves by the time they stand for.
+  virtual bool injected() const { return false; }
 };
 
 // The clock in force; the system clock unless a test installed another.
@@ -30,6 +33,7 @@ class FakeClock : public Clock {
   double monotonic_seconds() override { return elapsed_; }
   void sleep_seconds(double seconds) override { advance(seconds); }
   void advance(double seconds) { elapsed_ += seconds; }
+  bool injected() const override { return true; }
 
  private:
   LocalTime start_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "hw/clock.h"
+#include "hw/descriptor_io.h"
 #include "hw/signals.h"
 
 namespace hw {
@@ -29,17 +30,6 @@ const StandardSpeed& nearest(long bps) {
   for (const StandardSpeed& s : kSpeeds)
     if (std::labs(s.bps - bps) < std::labs(best->bps - bps)) best = &s;
   return *best;
-}
-
-// Waits until the descriptor takes more bytes, a hang-up or a signal, for at
-// most a second. An injected clock does not move while the host waits, so it
-// is moved by the second the wait stands for, after a short real pause.
-void wait_writable(int fd) {
-  pollfd fds[2] = {{fd, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
-  int n = fds[1].fd >= 0 ? 2 : 1;
-  bool injected = dynamic_cast<FakeClock*>(&clock()) != nullptr;
-  int got = ::poll(fds, static_cast<nfds_t>(n), injected ? 50 : 1000);
-  if (injected && got == 0) clock().sleep_seconds(1.0);
 }
 
 class SerialLine : public Line {

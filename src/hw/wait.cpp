@@ -43,7 +43,7 @@ void wait_for_input(double max_seconds) {
   if (signal_wake_fd() >= 0) fds[n++] = {signal_wake_fd(), POLLIN, 0};
   // An injected clock does not move while the host waits: let it move by the
   // time the wait stands for, and look at the descriptors without blocking.
-  bool injected = dynamic_cast<FakeClock*>(&clock()) != nullptr;
+  bool injected = clock().injected();
   if (n == 0 || injected) {
     if (n > 0) ::poll(fds, n, 0);
     clock().sleep_seconds(max_seconds);
