@@ -90,7 +90,8 @@ class WatchedDoor : public ::testing::Test {
       door().write("DALVANE.INI", ini);
       ASSERT_TRUE(process_.start(how));
       caller = {[pty](const std::string& b) { pty->send(b); },
-                [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, kPatience); }};
+                [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, kPatience); },
+                [pty] { return pty->received(); }};
     } else {
       TcpPair pair;
       testing_support::write_board(door(), "door32.sys", testing_support::door32_sys(2, pair.board), "SAM SPADE");
@@ -100,7 +101,8 @@ class WatchedDoor : public ::testing::Test {
       auto stream = std::make_shared<StreamCaller>(pair.caller, pair.caller);
       pair.caller = -1;
       caller = {[stream](const std::string& b) { stream->send(b); },
-                [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, kPatience); }};
+                [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, kPatience); },
+                [stream] { return stream->received(); }};
     }
     ASSERT_TRUE(eventually([&] { return fs::exists(socket); })) << "the door offers no screen";
   }
@@ -111,6 +113,28 @@ class WatchedDoor : public ::testing::Test {
     size_t at = caller.wait_for(text, from);
     EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
     return at == npos ? from : at;
+  }
+
+  // Typing in a chat shows up as it was typed, but each burst that reaches
+  // the door in a pass of its own gets the typist's colour again, so a line
+  // typed in one go may arrive with colour changes inside it. Waits for the
+  // text with those left out; the position is the end of what came so far.
+  size_t expect_typed(const std::string& text, size_t from) {
+    bool seen = eventually([&] { return without_colours(caller.received().substr(from)).find(text) != npos; });
+    EXPECT_TRUE(seen) << "the caller never saw \"" << text << "\" typed";
+    return seen ? caller.received().size() : from;
+  }
+  static std::string without_colours(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      size_t end = bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[' ? bytes.find('m', i) : npos;
+      if (end != npos && bytes.find_first_not_of("0123456789;", i + 2) == end) {
+        i = end;
+        continue;
+      }
+      out.push_back(bytes[i]);
+    }
+    return out;
   }
 
   // The screen the door left at its end, as text rows.
@@ -132,6 +156,7 @@ class WatchedDoor : public ::testing::Test {
   struct CallerEnd {
     std::function<void(const std::string&)> send;
     std::function<size_t(const std::string&, size_t)> wait_for;
+    std::function<std::string()> received;
   } caller;
   std::string socket;
   std::unique_ptr<TempDoor> door_;
@@ -227,7 +252,7 @@ TEST_F(WatchedDoor, TheSysopWatchesTheCallerPlayChatsWithThemAndThrowsThemOut) {
     at = expect("Hi, This is ", at);
     sysop.type("Hello caller");
     sysop.key(hw::key::kEnter);
-    at = expect("Hello caller", at);
+    at = expect_typed("Hello caller", at);
     caller.send("hi sysop\r");
     ASSERT_TRUE(sysop.wait_for_text("hi sysop"));
     sysop.key(hw::key::kEscape);
@@ -354,7 +379,7 @@ TEST_F(WatchedDoor, DalvsetWatchListsTheNodeDrawsItTypesOnItAndLeavesItRunning) 
   at = expect("Hi, This is ", at);
   pane.press("hello from the console", true);
   pane.press("Enter");
-  at = expect("hello from the console", at);
+  at = expect_typed("hello from the console", at);
   caller.send("and hello back\r");
   ASSERT_TRUE(pane.shows("and hello back")) << pane.capture();
   pane.press("Escape");

@@ -80,10 +80,12 @@ TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRec
   [[maybe_unused]] ssize_t n = ::write(go[1], "gg", 2);
   ::close(go[1]);
 
-  // Meanwhile, read the newest record again and again as the quiz reads.
+  // Meanwhile, read the newest record again and again as the quiz reads. A
+  // loaded machine may start the writers late: the reads are counted from
+  // their first record on, so the reader never finishes before they begin.
   open_question_file(path);
   int reads = 0, damaged = 0;
-  for (int i = 0; i < 2000; ++i) {
+  for (long looks = 0; reads < 2000 && looks < 20'000'000; ++looks) {
     game.question_count = count_questions();
     if (game.question_count == 0) continue;
     read_question(game.question_count);
