@@ -1,7 +1,5 @@
 #include "hw/console/ansi_parser.h"
 
-#include <algorithm>
-
 namespace hw {
 namespace {
 
@@ -11,30 +9,6 @@ bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2f; }
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7e; }
 
 }  // namespace
-
-int CsiParams::get(int index, int minimum, int fallback) const {
-  if (index < 0 || index >= count_ || index >= kMaxParams) return fallback;
-  return std::max(values_[static_cast<size_t>(index)], minimum);
-}
-
-void CsiParams::clear() {
-  values_.fill(0);
-  count_ = 0;
-}
-
-void CsiParams::add_digit(int digit) {
-  if (count_ == 0) count_ = 1;
-  if (count_ > kMaxParams) return;
-  int& value = values_[static_cast<size_t>(count_ - 1)];
-  value = std::min(value * 10 + digit, kValueCap);
-}
-
-// The count goes one past the kept numbers at most: enough to know that
-// numbers were dropped, and a flood of ';' cannot make it overflow.
-void CsiParams::next() {
-  if (count_ == 0) count_ = 1;
-  if (count_ <= kMaxParams) ++count_;
-}
 
 AnsiAction AnsiParser::after_escape(uint8_t byte) {
   state_ = State::Ground;

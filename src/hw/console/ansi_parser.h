@@ -20,6 +20,7 @@
 // 0x80-0xFF are always characters of the code page, never 8-bit controls.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -35,12 +36,29 @@ class CsiParams {
 
   // Number index (from 0): fallback when the sequence has no such number,
   // minimum when it is smaller than that.
-  int get(int index, int minimum, int fallback) const;
+  int get(int index, int minimum, int fallback) const {
+    if (index < 0 || index >= count_ || index >= kMaxParams) return fallback;
+    return std::max(values_[static_cast<size_t>(index)], minimum);
+  }
   int count() const { return count_; }
 
-  void clear();
-  void add_digit(int digit);
-  void next();  // a ';'
+  // Here in the header, as they are called for every byte of a sequence.
+  void clear() {
+    values_.fill(0);
+    count_ = 0;
+  }
+  void add_digit(int digit) {
+    if (count_ == 0) count_ = 1;
+    if (count_ > kMaxParams) return;
+    int& value = values_[static_cast<size_t>(count_ - 1)];
+    value = std::min(value * 10 + digit, kValueCap);
+  }
+  // A ';'. The count goes one past the kept numbers at most: enough to know
+  // that numbers were dropped, and a flood of ';' cannot make it overflow.
+  void next() {
+    if (count_ == 0) count_ = 1;
+    if (count_ <= kMaxParams) ++count_;
+  }
 
  private:
   std::array<int, kMaxParams> values_{};
@@ -74,14 +92,14 @@ class AnsiParser {
   // The numbers of the sequence the last Csi action ended.
   const CsiParams& params() const { return params_; }
 
- private:
-  enum class State { Ground, Escape, Csi };
+  // Outside a sequence, where most bytes are, a byte's meaning depends on
+  // the byte alone: the screen takes runs of glyphs there without feeding
+  // them one by one. An ESC (None here) begins a sequence.
+  bool in_ground() const { return state_ == State::Ground; }
   static constexpr uint8_t kEsc = 27;
-  static constexpr uint8_t kBel = 7;
-
-  AnsiAction ground(uint8_t byte) {
+  static constexpr AnsiAction ground_action(uint8_t byte) {
     switch (byte) {
-      case kEsc: state_ = State::Escape; return AnsiAction::None;
+      case kEsc: return AnsiAction::None;
       case '\r': return AnsiAction::CarriageReturn;
       case '\n': return AnsiAction::LineFeed;
       case '\b': return AnsiAction::Backspace;
@@ -89,6 +107,15 @@ class AnsiParser {
       case '\t': return AnsiAction::Tab;
       default: return AnsiAction::Glyph;
     }
+  }
+
+ private:
+  enum class State { Ground, Escape, Csi };
+  static constexpr uint8_t kBel = 7;
+
+  AnsiAction ground(uint8_t byte) {
+    if (byte == kEsc) state_ = State::Escape;
+    return ground_action(byte);
   }
   AnsiAction after_escape(uint8_t byte);
   AnsiAction in_sequence(uint8_t byte);

@@ -70,11 +70,13 @@ void keyboard_may_have_key() { key_look_due = true; }
 
 }  // namespace hw
 
+// The cursor can leave the window only by a change of row: the look before
+// every byte is needed only after a byte that changed it.
 void hw::write_local(std::string_view text) {
   if (text.empty()) return;
-  for (char b : text) {
+  while (!text.empty()) {
     keep_cursor_in_window();
-    screen.put(static_cast<uint8_t>(b));
+    text.remove_prefix(screen.write_on_row(text));
   }
   keep_cursor_in_window();
 }

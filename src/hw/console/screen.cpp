@@ -1,6 +1,7 @@
 #include "hw/console/screen.h"
 
 #include <algorithm>
+#include <array>
 
 namespace hw {
 namespace {
@@ -16,7 +17,7 @@ Screen::Screen() { clear_rows(1, kRows, kNormalAttr); }
 
 // Before put, which takes it inline for every glyph.
 inline void Screen::print_glyph(uint8_t ch) {
-  at(cursor_row(), cursor_col()) = Cell{ch, attr_};
+  at(cursor_row(), cursor_col()) = Cell{ch, rendition_.attr};
   if (cursor_col() < kCols) {
     step_right();
   } else {
@@ -37,7 +38,114 @@ void Screen::put(uint8_t byte) {
 }
 
 void Screen::write(std::string_view bytes) {
-  for (char b : bytes) put(static_cast<uint8_t>(b));
+  while (!bytes.empty()) bytes.remove_prefix(write_on_row(bytes));
+}
+
+// Outside a sequence every byte from the blank up is a glyph: the glyph
+// runs below test for that alone.
+constexpr uint8_t kFirstGlyphOnly = 0x20;
+constexpr bool only_glyphs_from(uint8_t first) {
+  for (int b = first; b <= 0xff; ++b)
+    if (AnsiParser::ground_action(static_cast<uint8_t>(b)) != AnsiAction::Glyph) return false;
+  return true;
+}
+static_assert(only_glyphs_from(kFirstGlyphOnly));
+
+// Before write_on_row, which takes them inline.
+//
+// The glyphs and backspaces at the head of bytes, up to a glyph in the last
+// column (which wraps): the row's cells, the column and the attribute are
+// held in locals for the run, as every byte would otherwise load them anew.
+inline size_t Screen::write_glyph_run(std::string_view bytes) {
+  Cell* cells = &at(cursor_row(), 1);
+  const uint8_t attr = rendition_.attr;
+  int col = cursor_col();
+  size_t taken = 0;
+  for (; taken < bytes.size(); ++taken) {
+    auto byte = static_cast<uint8_t>(bytes[taken]);
+    if (byte >= kFirstGlyphOnly && col < kCols) {
+      cells[col - 1] = Cell{byte, attr};
+      ++col;
+    } else if (byte == '\b') {
+      col = std::max(col - 1, 1);
+    } else {
+      break;
+    }
+  }
+  place_cursor(cursor_row(), col);
+  return taken;
+}
+
+// A colour sequence whole in the text (ESC [ numbers m, which the door sends
+// before most of its texts) is performed at once, without the parser's state
+// between its bytes, as CSI_SGR performs it. Only the plain form takes this
+// way: at most kMaxParams numbers (an empty one is 0) of at most four digits,
+// which stay below the parser's cap, so that each number is the one the
+// parser would read. Anything else, or a sequence that the text cuts short,
+// is left to put: 0 bytes taken.
+//
+// The door's own colours all begin with a reset (0), after which what the
+// sequence leaves depends on its bytes alone, not on what came before. The
+// door sends the same few over and over (a listing, one before every line):
+// the last such sequence is kept with what it left, and the same bytes
+// again take that back without being read.
+inline size_t Screen::write_colour_sequence(std::string_view bytes) {
+  if (!last_colour_.empty() && bytes.starts_with(last_colour_)) {
+    rendition_ = after_last_colour_;
+    return last_colour_.size();
+  }
+  constexpr int kMaxDigits = 4;
+  static_assert(9999 <= CsiParams::kValueCap);
+  if (bytes.size() < 3 || bytes[1] != '[') return 0;
+  std::array<int, CsiParams::kMaxParams> numbers;
+  int count = 0, value = 0, digits = 0;
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (unsigned digit = static_cast<unsigned char>(c) - '0'; digit <= 9) {
+      if (++digits > kMaxDigits) return 0;
+      value = value * 10 + static_cast<int>(digit);
+      continue;
+    }
+    if ((c != ';' && c != 'm') || count == CsiParams::kMaxParams) return 0;
+    numbers[static_cast<size_t>(count++)] = value;
+    value = digits = 0;
+    if (c == 'm') {
+      for (int k = 0; k < count; ++k) select_rendition(numbers[static_cast<size_t>(k)]);
+      update_attr();
+      if (numbers[0] == 0) {
+        last_colour_.assign(bytes.substr(0, i + 1));
+        after_last_colour_ = rendition_;
+      }
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+// Most of what the door shows is glyphs and backspaces outside a sequence,
+// which keep the cursor on its row, and colour sequences, which do not move
+// it: they take the short way, and the change is counted once. Every other
+// byte goes through put.
+size_t Screen::write_on_row(std::string_view bytes) {
+  const int row = cursor_row();
+  size_t taken = 0;
+  bool short_way = false;
+  while (taken < bytes.size()) {
+    if (parser_.in_ground()) {
+      std::string_view rest = bytes.substr(taken);
+      size_t run = static_cast<uint8_t>(rest.front()) == AnsiParser::kEsc ? write_colour_sequence(rest)
+                                                                         : write_glyph_run(rest);
+      if (run > 0) {
+        taken += run;
+        short_way = true;
+        continue;
+      }
+    }
+    put(static_cast<uint8_t>(bytes[taken++]));
+    if (cursor_row() != row) break;
+  }
+  if (short_way) changed();
+  return taken;
 }
 
 void Screen::perform(AnsiAction action, uint8_t byte) {
@@ -109,12 +217,12 @@ void Screen::CSI_CUP(const CsiParams& p) { place_cursor(p.get(0, 1, 1), p.get(1,
 // Only the whole-screen form (2J) is known to the PC driver: clear and home.
 void Screen::CSI_ED(const CsiParams& p) {
   if (p.get(0, 0, 0) != 2) return;
-  clear_rows(1, kRows, attr_);
+  clear_rows(1, kRows, rendition_.attr);
   place_cursor(1, 1);
 }
 
 void Screen::CSI_EL() {
-  for (int c = cursor_col(); c <= kCols; ++c) at(cursor_row(), c) = Cell{' ', attr_};
+  for (int c = cursor_col(); c <= kCols; ++c) at(cursor_row(), c) = Cell{' ', rendition_.attr};
 }
 
 // ESC [ m is ESC [ 0 m.
@@ -134,27 +242,29 @@ void Screen::CSI_RCP() { place_cursor(saved_row_, saved_col_); }
 // 0 reset, 1 bright, 5 blink, 7 reverse, 30-37 and 40-47 the colours; the
 // driver's others (4 underline, 8 hidden) are not shown on this screen.
 void Screen::select_rendition(int number) {
+  Rendition& r = rendition_;
   if (number == 0) {
-    fg_ = 7;
-    bg_ = 0;
-    bright_ = blink_ = reverse_ = false;
+    r.fg = 7;
+    r.bg = 0;
+    r.bright = r.blink = r.reverse = false;
   } else if (number == 1) {
-    bright_ = true;
+    r.bright = true;
   } else if (number == 5) {
-    blink_ = true;
+    r.blink = true;
   } else if (number == 7) {
-    reverse_ = true;
+    r.reverse = true;
   } else if (number >= 30 && number <= 37) {
-    fg_ = kAnsiToPc[number - 30];
+    r.fg = kAnsiToPc[number - 30];
   } else if (number >= 40 && number <= 47) {
-    bg_ = kAnsiToPc[number - 40];
+    r.bg = kAnsiToPc[number - 40];
   }
 }
 
 void Screen::update_attr() {
-  int fg = reverse_ ? bg_ : fg_;
-  int bg = reverse_ ? fg_ : bg_;
-  attr_ = static_cast<uint8_t>((blink_ ? 0x80 : 0) | (bg << 4) | (bright_ ? 0x08 : 0) | fg);
+  Rendition& r = rendition_;
+  int fg = r.reverse ? r.bg : r.fg;
+  int bg = r.reverse ? r.fg : r.bg;
+  r.attr = static_cast<uint8_t>((r.blink ? 0x80 : 0) | (bg << 4) | (r.bright ? 0x08 : 0) | fg);
 }
 
 }  // namespace hw

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hw/console/ansi_parser.h"
@@ -25,9 +26,14 @@ class Screen : public CellStore {
   // Interprets one byte: CR, LF, BS, BEL, TAB, the ESC [ sequences, or a glyph.
   void put(uint8_t byte);
   void write(std::string_view bytes);
+  // As put for each byte, from the head of bytes up to and including the
+  // first byte that takes the cursor to another row: the number of bytes
+  // taken, at least one of a text that has any. The text window's rule
+  // (console.cpp) needs a look only where the row has changed.
+  size_t write_on_row(std::string_view bytes);
 
   // The attribute the next glyph is written in.
-  uint8_t attr() const { return attr_; }
+  uint8_t attr() const { return rendition_.attr; }
   // Writes a glyph at the cursor without touching the cell's attribute and
   // moves one column right, without wrapping (the BIOS write-character call).
   void write_glyph_keep_attr(uint8_t ch);
@@ -36,6 +42,8 @@ class Screen : public CellStore {
   uint64_t bells() const { return bells_; }
 
  private:
+  size_t write_glyph_run(std::string_view bytes);
+  size_t write_colour_sequence(std::string_view bytes);
   void perform(AnsiAction action, uint8_t byte);
   void print_glyph(uint8_t ch);
   void to_line_start();
@@ -58,11 +66,20 @@ class Screen : public CellStore {
   void select_rendition(int number);
   void update_attr();
 
+  // What the colour sequences have set, and the attribute it makes.
+  struct Rendition {
+    int fg = 7, bg = 0;  // PC colour numbers 0-7
+    bool bright = false, blink = false, reverse = false;
+    uint8_t attr = kNormalAttr;
+  };
+
   AnsiParser parser_;
   int saved_row_ = 1, saved_col_ = 1;
-  uint8_t attr_ = kNormalAttr;
-  int fg_ = 7, bg_ = 0;  // PC colour numbers 0-7
-  bool bright_ = false, blink_ = false, reverse_ = false;
+  Rendition rendition_;
+  // The last colour sequence that began with a reset, and what it left
+  // (see write_colour_sequence).
+  std::string last_colour_;
+  Rendition after_last_colour_;
   uint64_t bells_ = 0;
 };
 
