@@ -1,6 +1,7 @@
 #include "quizdb/questions.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "door/numbers.h"
 #include "hw/host/errors.h"
@@ -23,9 +24,13 @@ std::string shifted(const std::string& text, int other_length, int direction) {
   return out;
 }
 
-// The length without trailing blanks.
-size_t trimmed_length(const std::string& text) {
+// The length without trailing blanks. A stored field is mostly its blank
+// padding, which is stepped over eight blanks at a time.
+size_t trimmed_length(std::string_view text) {
+  constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   size_t end = text.size();
+  while (end >= sizeof kEightBlanks && std::memcmp(text.data() + end - sizeof kEightBlanks, kEightBlanks, sizeof kEightBlanks) == 0)
+    end -= sizeof kEightBlanks;
   while (end > 0 && text[end - 1] == ' ') --end;
   return end;
 }
@@ -33,17 +38,23 @@ size_t trimmed_length(const std::string& text) {
 // Decoding a field where it stands (a listing decodes every record it
 // passes): its first `length` characters shifted back, then blanks to the
 // field's width. A character that would fall below 0 is a damaged record.
+// What follows `length` is blank already (it is the trimmed length), so a
+// field read from the file, which has its width, is left at its size.
 void shift_back(std::string& field, size_t length, size_t other_length, size_t width) {
   auto* p = reinterpret_cast<unsigned char*>(field.data());
-  bool damaged = false;
+  // A character shifted below 0 wraps round far above 255: one test of all
+  // of them together after the loop, instead of one for each.
+  size_t codes = 0;
   for (size_t i = 0; i < length; ++i) {
-    size_t by = i + 1 + other_length;
-    damaged |= p[i] < by;
-    p[i] = static_cast<unsigned char>(p[i] - by);
+    size_t code = p[i] - (i + 1 + other_length);
+    codes |= code;
+    p[i] = static_cast<unsigned char>(code);
   }
-  if (damaged) throw RunTimeError{errors::kIllegalFunctionCall, "damaged question record"};
-  field.resize(length);
-  field.resize(width, ' ');
+  if (codes > 255) throw RunTimeError{errors::kIllegalFunctionCall, "damaged question record"};
+  if (field.size() != width) {
+    field.resize(length);
+    field.resize(width, ' ');
+  }
 }
 
 }  // namespace
@@ -88,16 +99,29 @@ QuestionRecord record_from_bytes(std::string_view bytes) {
   return r;
 }
 
-// Into the fields' own storage: a listing reads a record at every step.
+namespace {
+
+// A field into its own storage. A listing reads a record at every step, and
+// the field has its width from the record before: the bytes are copied over
+// the old ones, a copy of a known size, with nothing allocated or resized.
+template <size_t Width>
+void fill_field(std::string& field, std::string_view bytes, size_t at) {
+  if (field.size() == Width && at + Width <= bytes.size()) {
+    std::memcpy(field.data(), bytes.data() + at, Width);
+    return;
+  }
+  std::string_view part = at < bytes.size() ? bytes.substr(at, Width) : std::string_view();
+  field.assign(part);
+  field.resize(Width, ' ');
+}
+
+}  // namespace
+
 void record_from_bytes(std::string_view bytes, QuestionRecord& r) {
-  auto field = [&](std::string& f, size_t at, size_t width) {
-    f.assign(at < bytes.size() ? bytes.substr(at, width) : std::string_view());
-    f.resize(width, ' ');
-  };
-  field(r.character, 0, kCharacterWidth);
-  field(r.actor, 30, kActorWidth);
-  field(r.title, 55, kTitleWidth);
-  field(r.work_type, 100, 1);
+  fill_field<kCharacterWidth>(r.character, bytes, 0);
+  fill_field<kActorWidth>(r.actor, bytes, 30);
+  fill_field<kTitleWidth>(r.title, bytes, 55);
+  fill_field<1>(r.work_type, bytes, 100);
 }
 
 void open_question_file(const std::string& path) { hw::file_open(kQuestionFile, path, hw::FileMode::Random); }
@@ -131,21 +155,27 @@ void check_record_number(int n) {
 
 void QuestionBatch::read(int n) {
   check_record_number(n);
-  int held = static_cast<int>(bytes_.size()) / kRecordLength;
-  if (n < first_ || n >= first_ + held) {
-    int count = std::min(kBatchRecords, game.question_count - n + 1);
-    {
-      // Another node may be appending: never decode a half-written record.
-      hw::FileLock lock(kQuestionFile, false);
-      bytes_ = hw::file_read_at(kQuestionFile, static_cast<int64_t>(n - 1) * kRecordLength,
-                                static_cast<size_t>(count) * kRecordLength);
-    }
-    bytes_.resize(bytes_.size() / kRecordLength * kRecordLength);
-    first_ = n;
-    if (bytes_.empty()) throw RunTimeError{errors::kInputPastEnd, "short record"};
-  }
+  if (n < first_ || n >= first_ + held_) refill(n);
   record_from_bytes(std::string_view(bytes_).substr(static_cast<size_t>(n - first_) * kRecordLength, kRecordLength),
                     game.question_record);
+}
+
+// The storage is kept from batch to batch (all but the last have the same
+// size): it is read over, not allocated and cleared again each time.
+void QuestionBatch::refill(int n) {
+  held_ = 0;  // until the read has succeeded
+  int count = std::min(kBatchRecords, game.question_count - n + 1);
+  bytes_.resize(static_cast<size_t>(count) * kRecordLength);
+  size_t got = 0;
+  {
+    // Another node may be appending: never decode a half-written record.
+    hw::FileLock lock(kQuestionFile, false);
+    got = hw::file_read_into(kQuestionFile, static_cast<int64_t>(n - 1) * kRecordLength, bytes_.data(),
+                             bytes_.size());
+  }
+  first_ = n;
+  held_ = static_cast<int>(got / kRecordLength);
+  if (held_ == 0) throw RunTimeError{errors::kInputPastEnd, "short record"};
 }
 
 void write_question(int n) {

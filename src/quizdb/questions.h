@@ -53,9 +53,12 @@ class QuestionBatch {
   // Record n into question_record, stored form, as read_question does.
   void read(int n);
   // Read afresh from the next record on (after a prompt).
-  void forget() { bytes_.clear(); }
+  void forget() { held_ = 0; }
 
  private:
+  void refill(int n);  // a batch from record n on
+
   int first_ = 0;  // the record number of the batch's first record
+  int held_ = 0;   // whole records held
   std::string bytes_;
 };

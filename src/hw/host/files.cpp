@@ -141,18 +141,22 @@ int64_t file_length(int number) {
 }
 
 std::string file_read_at(int number, int64_t offset, size_t len) {
-  OpenFile& f = entry(number);
   std::string out(len, '\0');
+  out.resize(file_read_into(number, offset, out.data(), len));
+  return out;
+}
+
+size_t file_read_into(int number, int64_t offset, char* into, size_t len) {
+  OpenFile& f = entry(number);
   size_t got = 0;
   while (got < len) {
-    ssize_t n = ::pread(f.fd, out.data() + got, len - got, offset + static_cast<int64_t>(got));
+    ssize_t n = ::pread(f.fd, into + got, len - got, offset + static_cast<int64_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RunTimeError{error_for_errno(errno), "pread"};
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  out.resize(got);
-  return out;
+  return got;
 }
 
 void file_write_at(int number, int64_t offset, std::string_view bytes) {

@@ -35,6 +35,9 @@ bool file_at_end(int number);
 int64_t file_length(int number);
 // Reads up to len bytes at offset; fewer at the end of the file.
 std::string file_read_at(int number, int64_t offset, size_t len);
+// The same into the caller's buffer, which a reader of many blocks keeps:
+// the number of bytes read.
+size_t file_read_into(int number, int64_t offset, char* into, size_t len);
 void file_write_at(int number, int64_t offset, std::string_view bytes);
 void file_append(int number, std::string_view bytes);
 // Cuts the file (or lengthens it with zero bytes) to length.
