@@ -1,6 +1,8 @@
 #include "door/numbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <limits>
 
@@ -69,9 +71,13 @@ double hex_value(std::string_view text) {
 int16_t to_int16(double value) { return rounded<int16_t>(value); }
 int32_t to_int32(double value) { return rounded<int32_t>(value); }
 
-std::string number_text(long value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+NumberText::NumberText(long value) {
+  char* at = chars_;
+  if (value >= 0) *at++ = ' ';
+  size_ = static_cast<size_t>(std::to_chars(at, std::end(chars_), value).ptr - chars_);
 }
+
+std::string number_text(long value) { return std::string(NumberText(value).view()); }
 
 std::string trim_right(std::string_view text) {
   size_t end = text.size();

@@ -20,6 +20,17 @@ int32_t to_int32(double value);
 
 // " 5", " 0", "-3": the decimal form with its sign place.
 std::string number_text(long value);
+// The same characters held in place, for a listing that shows a number at
+// every step and needs no string for it.
+class NumberText {
+ public:
+  explicit NumberText(long value);
+  std::string_view view() const { return {chars_, size_}; }
+
+ private:
+  char chars_[24];  // the longest long, 20 characters with its minus sign or blank
+  size_t size_;
+};
 
 std::string trim_right(std::string_view text);
 std::string to_upper(std::string_view text);

@@ -1,6 +1,7 @@
 #include "door/output.h"
 
 #include <array>
+#include <string_view>
 
 #include "door/ansi.h"
 #include "door/more.h"
@@ -37,6 +38,21 @@ void centre(std::string& text) {
 
 DoorMessageSink door_message_sink;
 
+// Every code, the centring and the line end hold one of these: a text
+// without any (most of a listing, every echo) comes out as it went in. A
+// table, as this is asked of every byte the door shows.
+constexpr std::array<bool, 256> kMarkupChars = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("~`@^|{}\\")) table[c] = true;
+  return table;
+}();
+
+bool has_markup(std::string_view text) {
+  for (unsigned char c : text)
+    if (kMarkupChars[c]) return true;
+  return false;
+}
+
 }  // namespace
 
 void door_message(const std::string& text, bool sysop_only) {
@@ -54,11 +70,9 @@ DoorMessagesTakenOver::DoorMessagesTakenOver(DoorMessageSink sink) : previous_(s
 
 DoorMessagesTakenOver::~DoorMessagesTakenOver() { door_message_sink = std::move(previous_); }
 
-std::string expand_markup(const std::string& source, bool ansi) {
-  // Every code, the centring and the line end hold one of these: a text
-  // without any (most of a listing, every echo) comes out as it went in.
-  if (source.find_first_of("~`@^|{}\\") == std::string::npos) return source;
-  std::string text = source;
+std::string expand_markup(std::string_view source, bool ansi) {
+  std::string text(source);
+  if (!has_markup(source)) return text;
   centre(text);
   replace_all(text, "``", "\r\n", true);  // CR LF in both modes, whatever crlf holds
   // Longer codes go first, so a prefix always binds to the character after it.
@@ -73,13 +87,17 @@ std::string expand_markup(const std::string& source, bool ansi) {
   return text;
 }
 
-void color_print(const std::string& text, int16_t bell, int16_t line_end) {
-  SENDTEXT(expand_markup(text, session.ansi_mode == 1));
+void color_print(std::string_view text, int16_t bell, int16_t line_end) {
+  // Most texts hold no markup: they are sent as they are, with no copy made.
+  if (has_markup(text))
+    SENDTEXT(expand_markup(text, session.ansi_mode == 1));
+  else
+    SENDTEXT(text);
   if (line_end == kEndLine) new_lines(1);
   if (bell == kBell && session.local_mode == 0) SENDCHAR(7);
 }
 
-void ansi_print(const std::string& text) {
+void ansi_print(std::string_view text) {
   if (session.ansi_mode == 1) SENDTEXT(text);
 }
 

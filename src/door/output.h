@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // color_print's two flags by name: whether a remote caller hears the bell
 // after the text, and whether a line end (new_lines) follows it.
 constexpr int16_t kNoBell = 0, kBell = 1;
 constexpr int16_t kSameLine = 0, kEndLine = 1;
 
-void color_print(const std::string& text, int16_t bell, int16_t line_end);
-void ansi_print(const std::string& text);
+void color_print(std::string_view text, int16_t bell, int16_t line_end);
+void ansi_print(std::string_view text);
 void new_lines(int16_t count);
 void erase_chars(int16_t count);
 void clear_screen();
@@ -41,4 +42,4 @@ class DoorMessagesTakenOver {
 };
 
 // The markup expanded for the terminal mode, as color_print writes it.
-std::string expand_markup(const std::string& text, bool ansi);
+std::string expand_markup(std::string_view text, bool ansi);

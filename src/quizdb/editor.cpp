@@ -1,8 +1,11 @@
 #include "quizdb/editor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "door/ansi.h"
 #include "door/input.h"
@@ -22,8 +25,8 @@ void green() { ansi_print(ansi::kBrightGreen); }
 void red() { ansi_print(ansi::kBrightRed); }
 void magenta() { ansi_print(ansi::kBrightMagenta); }
 
-void say(const std::string& text) { color_print(text, kNoBell, kSameLine); }
-void say_line(const std::string& text) { color_print(text, kNoBell, kEndLine); }
+void say(std::string_view text) { color_print(text, kNoBell, kSameLine); }
+void say_line(std::string_view text) { color_print(text, kNoBell, kEndLine); }
 
 // An answer field of the given width, returned trimmed and upper-cased.
 std::string answer(size_t width) {
@@ -192,6 +195,34 @@ void searching_for(const std::string& text, const std::string& counter_label) {
   say(counter_label);
 }
 
+// The search's running counter, always five columns (a number of five
+// digits loses its last one), which the backspaces after it step back over
+// so that the next number overwrites it. Shown at every record the search
+// passes, so it is made in place rather than as a string.
+constexpr int kCounterColumns = 5;
+constexpr std::string_view kBackOverCounter = "\b\b\b\b\b";
+static_assert(kBackOverCounter.size() == kCounterColumns);
+
+void say_counter(int display_number) {
+  NumberText text(display_number);
+  std::string_view number = text.view().substr(0, kCounterColumns);
+  std::array<char, kCounterColumns> field;
+  field.fill(' ');
+  std::copy(number.begin(), number.end(), field.begin());
+  say(std::string_view(field.data(), field.size()));
+}
+
+// The backspaces over the counter and, for a colour caller, the red that
+// always comes next (the next record's counter, or the closing message):
+// the bytes of two sends in one, as nothing can come between them.
+void back_over_counter_then_red() {
+  static const std::string back_then_red = std::string(kBackOverCounter) + ansi::kBrightRed;
+  if (session.ansi_mode == 1)
+    ansi_print(back_then_red);
+  else
+    say(kBackOverCounter);
+}
+
 void search_database() {
   new_lines(1);
   say("Search for:  [C]haracter   [A]ctor   [T]itle >");
@@ -207,13 +238,11 @@ void search_database() {
     return;
   }
   searching_for(text, "Question     :");
+  red();
   QuestionBatch records;
   for (int display_number = 1; display_number <= game.question_count; ++display_number) {
-    red();
     records.read(display_number);
-    // A running counter, always five columns, that the backspaces below
-    // step back over so the next number overwrites it.
-    say((number_text(display_number) + std::string(6, ' ')).substr(0, 5));
+    say_counter(display_number);
     decode();
     if (matches(kind, text)) {
       new_lines(1);
@@ -227,9 +256,8 @@ void search_database() {
       records.forget();
       searching_for(text, "Question     :     ");
     }
-    say(std::string(5, '\b'));
+    back_over_counter_then_red();
   }
-  red();
   color_print(session.crlf + session.crlf + "No More Questions in the Database to Search!" + session.crlf, kBell,
               kEndLine);
   press_any_key();
