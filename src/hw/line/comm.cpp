@@ -34,6 +34,9 @@ struct Driver {
   bool may_have_input = true;
   // What the door sent and the line has not taken yet, in order.
   std::string out;
+  // What a flush is writing; its storage is kept for the next one, as a
+  // long listing flushes over and over.
+  std::string sending;
   bool flushing = false;
   // A line closed from inside a send that waits for it (the sysop's F8):
   // kept until that send has unwound.
@@ -112,17 +115,15 @@ void flush_out() {
     ~Done() { driver().flushing = false; }
   } done;
   while (!d.out.empty() && d.line) {
-    std::string sending;
-    sending.swap(d.out);
-    if (!d.line->send(sending)) {
+    d.sending.swap(d.out);
+    bool sent = d.line->send(d.sending);
+    d.sending.clear();
+    if (!sent) {
       d.lost = true;
       comm_lost_carrier();
     }
   }
 }
-
-// Sending gathers; past this many bytes they go out at once.
-constexpr size_t kGatherBytes = 4096;
 
 void gather(std::string_view bytes) {
   Driver& d = driver();

@@ -61,6 +61,11 @@ bool comm_carrier_lost();
 void comm_flush();
 bool comm_flushing();
 size_t comm_unsent();
+// Sending gathers; past this many bytes they go out at once. A pty or a
+// socket costs the kernel about the same for a write of a few bytes as for
+// one of many KiB: a long listing goes out in few. The door's key checks
+// come at its prompts, where all that gathered goes out first.
+constexpr size_t kGatherBytes = 16384;
 // What COMOPEN and COMPARAMS worked out, for the report and tests. The UART
 // address, vector and mask bit are those of the PC port table; on the host
 // they only document which port the device stands for.

@@ -255,9 +255,10 @@ TEST_F(CommTest, SendsGatherAndReachTheCallerInOrderWhenFlushed) {
 TEST_F(CommTest, PastAFewKilobytesTheGatheredBytesGoOutAtOnce) {
   open_com1();
   std::string line(80, 'x');
-  for (int i = 0; i < 60; ++i) SENDRAW(line);
-  EXPECT_LT(hw::comm_unsent(), 4096u);
-  EXPECT_NE(caller.wait_for(std::string(4000, 'x')), std::string::npos);
+  const size_t lines = hw::kGatherBytes / line.size() + 1;
+  for (size_t i = 0; i < lines; ++i) SENDRAW(line);
+  EXPECT_LT(hw::comm_unsent(), hw::kGatherBytes);
+  EXPECT_NE(caller.wait_for(std::string(hw::kGatherBytes, 'x')), std::string::npos);
 }
 
 struct CarrierCase {
