@@ -1,7 +1,9 @@
 // The local screen fed what a caller's name, a drop file or a question may
 // carry, the way the door feeds it. The first byte chooses the way: the bytes
 // straight to the screen, through the colour markup for a colour or a plain
-// caller, or through the text window that keeps the status rows free.
+// caller, or through the text window that keeps the status rows free. The
+// screen takes runs of bytes at once: fed in writes of any size it must end
+// as it does fed one byte at a time.
 #include <algorithm>
 #include <string>
 
@@ -19,12 +21,28 @@ void check_cursor(const hw::Screen& s) {
              "the cursor is at " + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_col()));
 }
 
+bool same_screen(const hw::Screen& a, const hw::Screen& b) {
+  for (int r = 1; r <= hw::kRows; ++r)
+    for (int c = 1; c <= hw::kCols; ++c)
+      if (!(a.cell(r, c) == b.cell(r, c))) return false;
+  return a.cursor_row() == b.cursor_row() && a.cursor_col() == b.cursor_col() && a.attr() == b.attr() &&
+         a.bells() == b.bells();
+}
+
 void to_screen(std::string_view bytes) {
   hw::Screen s;
   for (char b : bytes) {
     s.put(static_cast<uint8_t>(b));
     check_cursor(s);
   }
+  // Cut where the bytes themselves say, so that sequences also come split.
+  hw::Screen runs;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t len = 1 + static_cast<uint8_t>(bytes[at]) % 37;
+    runs.write(bytes.substr(at, len));
+    at += len;
+  }
+  FUZZ_CHECK(same_screen(runs, s), "written in runs the screen differs from byte by byte: " + fuzz::visible(bytes));
 }
 
 // Nothing of the markup is left for the terminal to show, and a plain caller
@@ -44,13 +62,17 @@ std::string status_rows(const hw::Screen& s) { return s.row_text(hw::kRows - 1) 
 // The text window scrolls rows 1 to 23 and never writes on the status rows;
 // only a whole-screen clear reaches them. The rows are compared at each J,
 // the final byte of a clear, and at the end.
-void through_window(std::string_view bytes) {
-  hw::console_reset();
-  hw::Screen& s = hw::local_screen();
+void put_status_rows(hw::Screen& s) {
   const std::string kStatus = "STATUS LINE";
   for (int row : {hw::kRows - 1, hw::kRows})
     for (size_t i = 0; i < kStatus.size(); ++i)
       s.set_cell(row, static_cast<int>(i) + 1, hw::Cell{static_cast<uint8_t>(kStatus[i]), 0x70});
+}
+
+void through_window(std::string_view bytes) {
+  hw::console_reset();
+  hw::Screen& s = hw::local_screen();
+  put_status_rows(s);
   std::string status = status_rows(s);
   for (size_t i = 0; i < bytes.size(); ++i) {
     bool clear_may_end = bytes[i] == 'J';
@@ -67,6 +89,12 @@ void through_window(std::string_view bytes) {
     }
   }
   FUZZ_CHECK(status_rows(s) == status, "the text wrote on the status rows: " + fuzz::visible(status_rows(s)));
+  const hw::Screen byte_by_byte = s;
+  hw::console_reset();
+  put_status_rows(hw::local_screen());
+  hw::write_local(bytes);
+  FUZZ_CHECK(same_screen(hw::local_screen(), byte_by_byte),
+             "the window written at once differs from byte by byte: " + fuzz::visible(bytes));
   hw::console_reset();
 }
 
