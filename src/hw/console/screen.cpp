@@ -1,7 +1,6 @@
 #include "hw/console/screen.h"
 
 #include <algorithm>
-#include <array>
 
 namespace hw {
 namespace {
@@ -78,11 +77,8 @@ inline size_t Screen::write_glyph_run(std::string_view bytes) {
 
 // A colour sequence whole in the text (ESC [ numbers m, which the door sends
 // before most of its texts) is performed at once, without the parser's state
-// between its bytes, as CSI_SGR performs it. Only the plain form takes this
-// way: at most kMaxParams numbers (an empty one is 0) of at most four digits,
-// which stay below the parser's cap, so that each number is the one the
-// parser would read. Anything else, or a sequence that the text cuts short,
-// is left to put: 0 bytes taken.
+// between its bytes. Any other byte in it, or a sequence that the text cuts
+// short, leaves it to put: 0 bytes taken.
 //
 // The door's own colours all begin with a reset (0), after which what the
 // sequence leaves depends on its bytes alone, not on what came before. The
@@ -94,25 +90,19 @@ inline size_t Screen::write_colour_sequence(std::string_view bytes) {
     rendition_ = after_last_colour_;
     return last_colour_.size();
   }
-  constexpr int kMaxDigits = 4;
-  static_assert(9999 <= CsiParams::kValueCap);
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
-  std::array<int, CsiParams::kMaxParams> numbers;
-  int count = 0, value = 0, digits = 0;
+  CsiParams numbers;
   for (size_t i = 2; i < bytes.size(); ++i) {
     char c = bytes[i];
-    if (unsigned digit = static_cast<unsigned char>(c) - '0'; digit <= 9) {
-      if (++digits > kMaxDigits) return 0;
-      value = value * 10 + static_cast<int>(digit);
-      continue;
-    }
-    if ((c != ';' && c != 'm') || count == CsiParams::kMaxParams) return 0;
-    numbers[static_cast<size_t>(count++)] = value;
-    value = digits = 0;
-    if (c == 'm') {
-      for (int k = 0; k < count; ++k) select_rendition(numbers[static_cast<size_t>(k)]);
-      update_attr();
-      if (numbers[0] == 0) {
+    if (c >= '0' && c <= '9') {
+      numbers.add_digit(c - '0');
+    } else if (c == ';') {
+      numbers.next();
+    } else if (c != 'm') {
+      return 0;
+    } else {
+      CSI_SGR(numbers);
+      if (numbers.get(0, 0, 0) == 0) {
         last_colour_.assign(bytes.substr(0, i + 1));
         after_last_colour_ = rendition_;
       }

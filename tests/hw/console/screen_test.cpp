@@ -292,17 +292,16 @@ TEST(ScreenRunsTest, TheWindowScrollsAsItWouldBeforeEveryByte) {
   const std::string bytes = "\x1b[22;70H" + std::string(30, 'a') + "\x1b[24;1Hstatus?" + "\r\n\r\n" +
                             std::string(170, 'b') + "\x1b[25;79Hzz\x1b[0;1;33mend";
   hw::Screen want;
-  for (char b : bytes) {
-    if (want.cursor_row() > hw::kWindowRows) {
-      want.scroll_up(1, hw::kWindowRows, hw::kNormalAttr);
-      want.set_cursor(hw::kWindowRows, 1);
-    }
-    want.put(static_cast<uint8_t>(b));
-  }
-  if (want.cursor_row() > hw::kWindowRows) {
+  auto keep_in_window = [&] {
+    if (want.cursor_row() <= hw::kWindowRows) return;
     want.scroll_up(1, hw::kWindowRows, hw::kNormalAttr);
     want.set_cursor(hw::kWindowRows, 1);
+  };
+  for (char b : bytes) {
+    keep_in_window();
+    want.put(static_cast<uint8_t>(b));
   }
+  keep_in_window();
   hw::console_reset();
   hw::write_local(bytes);
   expect_same_screen(hw::local_screen(), want, bytes);
