@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "hw/host/clock.h"
 
@@ -77,12 +76,7 @@ void CursorReportFilter::take(uint8_t byte) {
 long CursorReportFilter::receive(uint8_t* buf, size_t max) {
   if (max == 0) return 0;
   for (;;) {
-    if (!keys_.empty()) {
-      size_t n = std::min(max, keys_.size());
-      std::memcpy(buf, keys_.data(), n);
-      keys_.erase(0, n);
-      return static_cast<long>(n);
-    }
+    if (!keys_.empty()) return hand_out(keys_, buf, max);
     uint8_t raw[512];
     long n = inner_->receive(raw, std::min(max, sizeof raw));
     if (n > 0) {

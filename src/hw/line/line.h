@@ -3,8 +3,11 @@
 // driver (comm.h) owns one and keeps the receive ring in front of it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace hw {
@@ -28,5 +31,15 @@ class Line {
   // Lets go of the line without hanging up, so the BBS keeps the call.
   virtual void release() = 0;
 };
+
+// For the filters that stand in front of a line: the bytes they have made
+// for the door and it has not taken yet, handed out in order, at most max at
+// a time. The count handed out.
+inline long hand_out(std::string& keys, uint8_t* buf, size_t max) {
+  size_t n = std::min(max, keys.size());
+  std::memcpy(buf, keys.data(), n);
+  keys.erase(0, n);
+  return static_cast<long>(n);
+}
 
 }  // namespace hw

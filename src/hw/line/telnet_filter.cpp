@@ -3,7 +3,6 @@
 #include <libtelnet.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace hw {
@@ -52,7 +51,7 @@ class TelnetFilter : public Line {
   // nothing waits here while the door blocks on the descriptor.
   long receive(uint8_t* buf, size_t max) override {
     if (max == 0) return 0;
-    if (!keys_.empty()) return take(buf, max);
+    if (!keys_.empty()) return hand_out(keys_, buf, max);
     if (failed_) return -1;
     uint8_t raw[512];
     for (;;) {
@@ -63,7 +62,7 @@ class TelnetFilter : public Line {
       if (!send_encoded()) return -1;
       if (failed_) return -1;
       // Only negotiation came: the caller may have typed behind it.
-      if (!keys_.empty()) return take(buf, max);
+      if (!keys_.empty()) return hand_out(keys_, buf, max);
     }
   }
 
@@ -111,13 +110,6 @@ class TelnetFilter : public Line {
     bytes.swap(encoded_);
     if (!failed_ && !inner_->send(bytes)) failed_ = true;
     return !failed_;
-  }
-
-  long take(uint8_t* buf, size_t max) {
-    size_t n = std::min(max, keys_.size());
-    std::memcpy(buf, keys_.data(), n);
-    keys_.erase(0, n);
-    return static_cast<long>(n);
   }
 
   std::unique_ptr<Line> inner_;

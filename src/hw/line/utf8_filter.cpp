@@ -1,7 +1,6 @@
 #include "hw/line/utf8_filter.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "hw/console/cp437.h"
 
@@ -41,12 +40,7 @@ bool Utf8Filter::send(std::string_view bytes) { return inner_->send(cp437_to_utf
 long Utf8Filter::receive(uint8_t* buf, size_t max) {
   if (max == 0) return 0;
   for (;;) {
-    if (!keys_.empty()) {
-      size_t n = std::min(max, keys_.size());
-      std::memcpy(buf, keys_.data(), n);
-      keys_.erase(0, n);
-      return static_cast<long>(n);
-    }
+    if (!keys_.empty()) return hand_out(keys_, buf, max);
     uint8_t raw[512];
     long n = inner_->receive(raw, std::min(max, sizeof raw));
     if (n <= 0) return n;
