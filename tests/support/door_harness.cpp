@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "hw/line/comm.h"
 #include "hw/console/console.h"
+#include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
 
@@ -107,6 +108,17 @@ std::string DoorHarness::screen_text() const {
 
 bool DoorHarness::screen_contains(const std::string& text) const {
   return screen_text().find(text) != std::string::npos;
+}
+
+int error_of(const std::function<void()>& step) {
+  int number = 0;
+  try {
+    step();
+  } catch (const RunTimeError& e) {
+    number = e.number;
+  }
+  hw::close_all_files();
+  return number;
 }
 
 }  // namespace testing_support

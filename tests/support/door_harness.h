@@ -2,6 +2,7 @@
 // a scripted local keyboard, a fake clock, and the in-memory local screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,9 @@ class DoorHarness {
  private:
   bool script_ended_ = false;
 };
+
+// The number of the run-time error the step ends with, 0 when it ends
+// without one; the files it opened by number are closed either way.
+int error_of(const std::function<void()>& step);
 
 }  // namespace testing_support

@@ -6,27 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
-#include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "support/door_harness.h"
 
 namespace {
 
+using testing_support::error_of;
 using testing_support::TempDoor;
-
-int error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& e) {
-    hw::close_all_files();
-    return e.number;
-  }
-  hw::close_all_files();
-  return 0;
-}
 
 // A FIFO would hold a blocking open for good; a device never ends or never
 // holds anything. Neither is a file, in any mode: the open does not wait,

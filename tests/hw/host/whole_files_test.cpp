@@ -7,24 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 
-#include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "support/door_harness.h"
 
 namespace {
 
+using testing_support::error_of;
 using testing_support::TempDoor;
-
-int error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 // Files whose names begin with stem: a temporary one is stem plus a suffix.
 size_t files_named(const std::string& dir, const std::string& stem) {
