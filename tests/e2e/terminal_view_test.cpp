@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@
 #include "hw/console/terminal.h"
 #include "hw/host/wait.h"
 #include "support/tmux_pane.h"
+#include "support/utf8_text.h"
 
 namespace fs = std::filesystem;
 
@@ -66,17 +68,11 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-std::u32string decode_utf8(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t ch = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k) ch = (ch << 6) | (s[i + k] & 0x3F);
-    out.push_back(ch);
-    i += 1 + extra;
-  }
-  return out;
+// What tmux shows, as code points: its captures are whole UTF-8.
+std::u32string pane_chars(const std::string& text) {
+  std::optional<std::u32string> chars = testing_support::decode_utf8(text);
+  EXPECT_TRUE(chars) << "tmux gave no valid UTF-8";
+  return chars.value_or(U"");
 }
 
 // ------------------------------------------------------------------ pty child
@@ -428,7 +424,7 @@ void apply_sgr(const std::vector<int>& params, PaneCell& pen) {
 Pane parse_capture(const std::string& text) {
   Pane pane(1);
   PaneCell pen;
-  std::u32string chars = decode_utf8(text);
+  std::u32string chars = pane_chars(text);
   for (size_t i = 0; i < chars.size(); ++i) {
     char32_t ch = chars[i];
     if (ch == U'\n') {
@@ -461,7 +457,7 @@ std::u32string pane_row(const std::string& plain, int row) {
   std::istringstream lines(plain);
   std::string line;
   for (int r = 1; std::getline(lines, line); ++r)
-    if (r == row) return decode_utf8(line);
+    if (r == row) return pane_chars(line);
   return U"";
 }
 

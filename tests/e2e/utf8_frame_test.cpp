@@ -7,6 +7,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,33 +16,13 @@
 #include "e2e/stream_caller.h"
 #include "hw/console/cp437.h"
 #include "hw/console/screen.h"
+#include "support/utf8_text.h"
 
 namespace {
 
 using namespace testing_support;
 
 constexpr size_t npos = std::string::npos;
-
-// The code points of a strict UTF-8 text; false at the first byte that is
-// not part of a well-formed character.
-bool decode_utf8(const std::string& bytes, std::vector<char32_t>& out) {
-  for (size_t i = 0; i < bytes.size();) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > bytes.size()) return false;
-    char32_t ch = len == 1 ? b : b & (0xFF >> (len + 1));
-    for (int k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      ch = (ch << 6) | (c & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ch < least[len] || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return false;
-    out.push_back(ch);
-    i += static_cast<size_t>(len);
-  }
-  return true;
-}
 
 struct DoorRun {
   std::string frame;   // what the caller got up to the actor's field
@@ -98,10 +79,10 @@ TEST(Utf8Caller, TheFullScreenFrameIsValidUtf8AndTheSamePicture) {
   DoorRun utf8 = play({"UTF8"}, utf8_mask, "HUMPH\u20acREY BOGART");
   DoorRun pc = pc_run.get();
 
-  std::vector<char32_t> chars;
-  ASSERT_TRUE(decode_utf8(utf8.frame, chars)) << "valid UTF-8";
+  std::optional<std::u32string> chars = decode_utf8(utf8.frame);
+  ASSERT_TRUE(chars) << "valid UTF-8";
   std::string as_pc;
-  for (char32_t ch : chars) {
+  for (char32_t ch : *chars) {
     int b = hw::unicode_to_cp437(ch);
     ASSERT_GE(b, 0) << "U+" << std::hex << static_cast<unsigned>(ch) << " has a PC form";
     as_pc.push_back(static_cast<char>(b));

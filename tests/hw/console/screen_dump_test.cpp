@@ -2,6 +2,7 @@
 // terminal would replay it under cat, shows the same cells.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "hw/console/screen.h"
 #include "hw/console/screen_dump.h"
 #include "support/door_harness.h"
+#include "support/utf8_text.h"
 
 namespace {
 
@@ -17,13 +19,10 @@ using hw::Screen;
 
 // The dump's UTF-8 back into PC bytes, as the local screen takes them.
 std::string cp437_of_utf8(const std::string& text) {
+  std::optional<std::u32string> chars = testing_support::decode_utf8(text);
+  EXPECT_TRUE(chars) << "the dump is no valid UTF-8";
   std::string bytes;
-  for (size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t ch = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += static_cast<size_t>(len);
+  for (char32_t ch : chars.value_or(U"")) {
     // 00h and FFh show as blanks and come back as blanks.
     int pc = ch == U'\u00A0' ? ' ' : hw::unicode_to_cp437(ch);
     bytes.push_back(static_cast<char>(pc < 0 ? '?' : pc));
