@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/file_text.h"
+
 namespace dalvset_testing {
 
 struct TempDir {
@@ -17,7 +19,7 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
 };
 
-std::string read_file(const std::string& path);
+using testing_support::read_file;
 void write_file(const std::string& path, const std::string& bytes);
 bool contains(const std::string& text, const std::string& part);
 

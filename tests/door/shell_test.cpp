@@ -29,6 +29,7 @@
 #include "hw/console/keys.h"
 #include "hw/line/serial.h"
 #include "support/door_harness.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -36,14 +37,8 @@ namespace {
 
 using testing_support::ScriptedKeyboard;
 using testing_support::PtyLineSession;
+using testing_support::read_file;
 using testing_support::TempDoor;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_script(const std::string& path, const std::string& body) {
   {
@@ -123,7 +118,7 @@ TEST_F(ShellTest, TheCallerIsToldAndTheDoorComesBackWhereItWas) {
   SENDTEXT("Question 3");
   EXPECT_EQ(press_f5(), kKeyEnter);
   EXPECT_EQ(log, "suspend;resume;");
-  EXPECT_EQ(slurp(door.path("ran")), cwd_ + "\n") << "the shell starts in the door's directory";
+  EXPECT_EQ(read_file(door.path("ran")), cwd_ + "\n") << "the shell starts in the door's directory";
   EXPECT_EQ(fs::current_path().string(), cwd_);
   EXPECT_EQ(caller_saw(), "Question 3" + kNotice + kBack);
   // The whole local screen was cleared, view 0 drawn again, then the return.
@@ -215,7 +210,7 @@ TEST_F(ShellTest, TheShellGetsOrdinarySignalsAndNotTheCallersLine) {
   press_f5();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGQUIT, SIG_DFL);
-  std::string seen = slurp(door.path("ran"));
+  std::string seen = read_file(door.path("ran"));
   std::istringstream lines(seen);
   std::string line;
   while (std::getline(lines, line)) {
@@ -326,10 +321,10 @@ TEST(ShellEndToEnd, F5RunsTheSysopsShellOnTheTerminalAndTheDoorGoesOn) {
   trovell.type("q\r");
   ASSERT_TRUE(trovell.until([&] { return trovell.ended(); }, 20)) << trovell.output();
   EXPECT_TRUE(WIFEXITED(trovell.status()) && WEXITSTATUS(trovell.status()) == 0);
-  EXPECT_EQ(slurp(door.path("ran")), fs::canonical(door.dir()).string() + "\n");
+  EXPECT_EQ(read_file(door.path("ran")), fs::canonical(door.dir()).string() + "\n");
 
   // The last local screen: the return, the menu again, the status line.
-  std::string screen = slurp(door.path("screen.txt"));
+  std::string screen = read_file(door.path("screen.txt"));
   EXPECT_NE(screen.find("I'm Back!"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Has Exited To Dos"), std::string::npos) << "the screen was cleared after the shell";
   std::istringstream rows(screen);

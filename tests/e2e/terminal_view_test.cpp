@@ -35,6 +35,7 @@
 #include "hw/console/keys.h"
 #include "hw/console/terminal.h"
 #include "hw/host/wait.h"
+#include "support/file_text.h"
 #include "support/tmux_pane.h"
 #include "support/utf8_text.h"
 
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::have_tmux;
+using testing_support::read_file;
 using testing_support::sh_quote;
 
 using Clock = std::chrono::steady_clock;
@@ -60,13 +62,6 @@ struct TempDir {
   }
 };
 
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What tmux shows, as code points: its captures are whole UTF-8.
 std::u32string pane_chars(const std::string& text) {

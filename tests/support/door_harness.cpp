@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "door/timekeeping.h"
 #include "game/game.h"
@@ -12,6 +11,7 @@
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +36,7 @@ void TempDoor::write(const std::string& relative, const std::string& bytes) cons
   out << bytes;
 }
 
-std::string TempDoor::read(const std::string& relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string TempDoor::read(const std::string& relative) const { return read_file(path(relative)); }
 
 bool TempDoor::exists(const std::string& relative) const { return fs::exists(path(relative)); }
 
@@ -61,10 +56,7 @@ void TempDoor::write_questions(const std::vector<QuestionRecord>& plain) const {
 }
 
 void TempDoor::install_sample_questions() const {
-  std::ifstream in(TROVELL_SAMPLE_DAT, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  write("TROVELL/TROVELL.DAT", s.str());
+  write("TROVELL/TROVELL.DAT", read_file(TROVELL_SAMPLE_DAT));
 }
 
 QuestionRecord question(const std::string& character, const std::string& actor, const std::string& title,
