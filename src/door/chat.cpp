@@ -7,7 +7,6 @@
 #include "door/more.h"
 #include "door/output.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "quizdb/drive.h"
 #include "setup/session.h"
@@ -24,7 +23,6 @@ constexpr int16_t kDelete = 127;
 bool accepted(int16_t ch) { return (ch >= 32 && ch <= 255) || ch == kBackspace || ch == kKeyEnter; }
 bool ends_chat(int16_t ch) { return ch == kEscape || ch == kCtrlX; }
 bool erases(int16_t ch) { return ch == kBackspace || ch == kDelete; }
-bool caller_waiting() { return session.local_mode == 0 && COMEMPTY() == 0; }
 
 // The word being typed is what stands on the current line after its last
 // blank, taken from the line as shown, so nothing erased and nothing of an
@@ -97,15 +95,20 @@ int16_t sysop_burst() {
   return last;
 }
 
-// The caller's burst, in bright white. An Escape or Ctrl-X ends the chat
-// only as the last byte of the burst: the bytes after it, as in a terminal's
-// cursor-key sequence, are shown and keep the chat going.
+// The caller's burst, in bright white: the keys that have come whole. A
+// cursor or function key is dropped: it shows nothing and does not end the
+// chat, and one alone starts no burst. An Escape or Ctrl-X ends the chat
+// only as the last key of the burst; an Escape is a lone ESC with nothing
+// after it, never the start of a sequence.
 int16_t caller_burst() {
-  int16_t last = 0;
+  int16_t k = next_caller_key();
+  while (k == kKeyCallerSequence) k = next_caller_key();
+  if (k == 0) return 0;
   ansi_print(ansi::kBrightWhite);
-  while (caller_waiting()) {
-    last = COMGET();
-    if (accepted(last)) chat_char(last);
+  int16_t last = 0;
+  for (; k != 0; k = next_caller_key()) {
+    last = k;
+    if (accepted(k)) chat_char(k);
   }
   return last;
 }
@@ -125,8 +128,8 @@ void DOCHAT() {
       last = sysop_burst();
       typed = true;
     }
-    if (caller_waiting()) {
-      last = caller_burst();
+    if (int16_t caller_last = caller_burst(); caller_last != 0) {
+      last = caller_last;
       typed = true;
     }
     // Nobody typed: block until either side has input instead of spinning.

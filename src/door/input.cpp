@@ -1,8 +1,10 @@
 #include "door/input.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "door/ansi.h"
+#include "door/caller_keys.h"
 #include "door/chat.h"
 #include "door/exits.h"
 #include "door/numbers.h"
@@ -13,6 +15,7 @@
 #include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
+#include "hw/host/clock.h"
 #include "hw/host/wait.h"
 #include "setup/session.h"
 
@@ -105,8 +108,6 @@ void serve_sysop_keys_while_sending() {
 
 }  // namespace
 
-void wait_for_key() { hw::wait_for_input(1.0); }
-
 void serve_keys_while_sending() { hw::set_send_wait_keys(serve_sysop_keys_while_sending); }
 
 namespace {
@@ -129,13 +130,47 @@ bool clock_check_due() {
 // is read afresh only where the poll read the clock too.
 bool inside_a_burst() { return last_pass_took_a_caller_byte && burst_passes != 0; }
 
-int16_t caller_byte() {
+// The caller's bytes become key presses here, for every wait alike. The
+// bytes of a sequence that have come are all taken in one poll; a begun
+// sequence that nothing follows is given up once the pause has passed since
+// the door first found nothing more, so what has arrived is always taken
+// first, however late the door looks.
+static_assert(kKeyCallerSequence == CallerKeys::kSequence);
+CallerKeys caller_keys;
+std::optional<double> nothing_more_since;
+
+double seconds() { return hw::clock().monotonic_seconds(); }
+
+bool pause_over() {
+  double now = seconds();
+  if (!nothing_more_since) nothing_more_since = now;
+  return now - *nothing_more_since >= CallerKeys::kPauseSeconds;
+}
+
+int16_t caller_key() {
   last_pass_took_a_caller_byte = false;
-  if (session.local_mode != 0 || COMEMPTY() != 0) return 0;
-  int16_t b = COMGET();
-  last_pass_took_a_caller_byte = true;
-  if (b <= 0) return 0;
-  return fold(b);
+  if (session.local_mode != 0) return 0;
+  for (;;) {
+    if (std::optional<int16_t> k = caller_keys.next()) return fold(*k);
+    if (COMEMPTY() != 0) {
+      if (!caller_keys.holding() || !pause_over()) return 0;
+      caller_keys.give_up();
+      nothing_more_since.reset();
+      continue;
+    }
+    int16_t b = COMGET();
+    last_pass_took_a_caller_byte = true;
+    nothing_more_since.reset();
+    if (b >= 0) caller_keys.take(static_cast<uint8_t>(b));
+  }
+}
+
+// How long a wait may last: a begun sequence is given up in time.
+double longest_wait() {
+  if (!caller_keys.holding() || !nothing_more_since) return 1.0;
+  double left = CallerKeys::kPauseSeconds - (seconds() - *nothing_more_since);
+  // A little past the pause, so the poll after the wait finds it over.
+  return std::clamp(left + 0.005, 0.0, 1.0);
 }
 
 }  // namespace
@@ -151,66 +186,22 @@ int16_t poll_key() {
     last_pass_took_a_caller_byte = false;
     return local_key();
   }
-  return caller_byte();
+  return caller_key();
+}
+
+int16_t next_caller_key() { return caller_key(); }
+
+void wait_for_key() { hw::wait_for_input(longest_wait()); }
+
+void forget_caller_keys() {
+  caller_keys.reset();
+  nothing_more_since.reset();
 }
 
 namespace {
 
 constexpr int16_t kBackspaceKey = 8;
 constexpr int16_t kDeleteKey = 127;  // what most terminals send for Backspace
-constexpr int16_t kEscapeKey = 27;
-
-// A caller's cursor and function keys arrive as escape sequences: CSI (ESC [
-// parameters, then one final byte) and SS3 (ESC O and one letter). In an
-// answer they are dropped whole, however their bytes are split over the
-// reads. A sequence with no end is given up after a few dozen bytes, so that
-// it cannot swallow the line.
-class KeySequence {
- public:
-  // True when the key belongs to a sequence and is dropped.
-  bool swallows(int16_t k) {
-    switch (state_) {
-      case State::None:
-        if (k != kEscapeKey) return false;
-        state_ = State::Escape;
-        return true;
-      case State::Escape:
-        if (k == '[') return start(State::Csi);
-        if (k == 'O') return start(State::Ss3);
-        // A lone ESC is dropped; the key after it counts as typed.
-        state_ = State::None;
-        return swallows(k);
-      case State::Csi:
-        if (k >= 0x20 && k <= 0x3F && ++length_ < kLongest) return true;  // parameters, intermediates
-        if (k >= 0x40 && k <= 0x7E) return finish();
-        break;
-      case State::Ss3:
-        if (k >= 0x20 && k <= 0x7E) return finish();
-        break;
-    }
-    // Anything else ends the sequence and counts as typed: an Enter or a
-    // backspace is never lost inside a broken sequence.
-    state_ = State::None;
-    return swallows(k);
-  }
-
- private:
-  enum class State { None, Escape, Csi, Ss3 };
-  static constexpr int kLongest = 32;
-
-  bool start(State s) {
-    state_ = s;
-    length_ = 0;
-    return true;
-  }
-  bool finish() {
-    state_ = State::None;
-    return true;
-  }
-
-  State state_ = State::None;
-  int length_ = 0;
-};
 
 // The keys of one line: echoed, erased, ended by Enter. With a screen to
 // keep whole, a sysop's break draws it again and the line goes on.
@@ -218,7 +209,6 @@ void edit_line(std::string& field, FieldScreen* screen) {
   ansi_print(ansi::kBrightWhite);
   size_t width = field.size();
   size_t position = 0;
-  KeySequence sequence;
   auto typed = [&] { return field.substr(0, position); };
   std::optional<DoorMessagesTakenOver> messages;
   if (screen)
@@ -247,7 +237,6 @@ void edit_line(std::string& field, FieldScreen* screen) {
       ansi_print(ansi::kBrightWhite);
       continue;
     }
-    if (sequence.swallows(k)) continue;
     if (k == kKeyEnter) break;
     if (k == kBackspaceKey || k == kDeleteKey) {
       if (position > 0) {

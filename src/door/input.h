@@ -11,8 +11,17 @@
 constexpr int16_t kKeyNothing = 0;
 constexpr int16_t kKeyEnter = 13;
 constexpr int16_t kKeyStatusChanged = -2;
+// A cursor, editing or function key of the caller's terminal, its escape
+// sequence taken whole (door/caller_keys.h): one key press that types nothing.
+constexpr int16_t kKeyCallerSequence = -3;
 
 int16_t poll_key();
+// The caller's next whole key press, or 0; the local keyboard is not looked
+// at (the chat takes each side's keys in turn, a line end throws type-ahead
+// away).
+int16_t next_caller_key();
+// Forgets a begun sequence of the caller's (a line that is let go).
+void forget_caller_keys();
 void line_input(std::string& field);
 
 // A field typed into a screen that must stay whole (the quiz frame). A chat
@@ -34,8 +43,9 @@ int sysop_breaks();
 std::string trim_field(const std::string& text);
 void ini_value(const std::string& line, const std::string& key, std::string& value);
 
-// Blocks until the line or the keyboard may have input (at most a second), so
-// that no wait loop spins.
+// Blocks until the line or the keyboard may have input (at most a second, and
+// no longer than a begun sequence of the caller's may wait for its next
+// byte), so that no wait loop spins.
 void wait_for_key();
 
 // Lets the sysop's keys act while a send waits for a caller who stopped

@@ -22,7 +22,11 @@ const char* const kPromptAnsi =
     "\x1b[25C\x1b[1;36;40mPress \x1b[31m[ \x1b[37mAny Key \x1b[31m]\x1b[36m to Continue \x1b[0m";
 const char* const kPromptPlain = "                         Press [ Any Key ] to Continue ";
 
-bool continues(int16_t k) { return (k >= 32 && k <= 126) || k == 11 || k == 24 || k == 13; }
+// A cursor or function key of the caller's continues too, and leaves nothing
+// of its sequence for the next prompt; an Escape does not.
+bool continues(int16_t k) {
+  return (k >= 32 && k <= 126) || k == 11 || k == 24 || k == 13 || k == kKeyCallerSequence;
+}
 
 }  // namespace
 
@@ -34,11 +38,12 @@ void more_prompt() {
   session.page_lines = 0;
   if (session.page_length == 0) {
     // Without a page length every line end is a page boundary, and
-    // type-ahead is thrown away; only Ctrl-K or Ctrl-X keeps the caller awake.
+    // type-ahead is thrown away, a whole key at a time; only Ctrl-K or
+    // Ctrl-X keeps the caller awake.
     int last = 0;
     if (KEYPEEK() != 0) {
       if (KEYREADY() != 0) last = KEYREAD();
-      if (session.local_mode == 0 && COMEMPTY() == 0) last = COMGET();
+      if (session.local_mode == 0 && COMEMPTY() == 0) last = next_caller_key();
     }
     if (last != 11 && last != 24) return;
   }

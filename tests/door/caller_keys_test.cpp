@@ -29,26 +29,21 @@ constexpr Sequence kSequences[] = {
     {"Right", "\x1b[C"},  {"Up (SS3)", "\x1bOA"}, {"Down (SS3)", "\x1bOB"},
 };
 
-std::string folded(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  return out;
-}
-
-TEST_F(LineSession, ACallersKeySequencesAreCharactersNotSysopKeys) {
+TEST_F(LineSession, ACallersKeySequencesAreOneKeyPressEachNotSysopKeys) {
   session.page_length = 23;
   std::string all;
   for (const Sequence& s : kSequences) all += s.bytes;
   caller.send(all);
-  std::string got;
-  for (int tries = 0; tries < 2000 && got.size() < all.size(); ++tries) {
+  std::vector<int16_t> got;
+  for (int tries = 0; tries < 2000 && got.size() < std::size(kSequences); ++tries) {
     int16_t k = poll_key();
-    if (k > 0)
-      got += static_cast<char>(k);
+    if (k != 0)
+      got.push_back(k);
     else
       usleep(1000);
   }
-  EXPECT_EQ(got, folded(all));
+  EXPECT_EQ(got, std::vector<int16_t>(std::size(kSequences), kKeyCallerSequence));
+  EXPECT_EQ(hw::comm_buffered(), 0) << "nothing of them left queued";
   EXPECT_EQ(session.time_adjust, 0) << "no time given or taken";
   EXPECT_EQ(session.chat_active, 0) << "no chat";
   EXPECT_EQ(session.status_user_shown, 0) << "no status view";
@@ -86,7 +81,7 @@ TEST_F(PtyLineSession, WhatASequenceLeavesAnAnswer) {
     const char* field;
   } cases[] = {
       {"BO\x1b[Ab\x1b[15~\r", "BOB"},
-      {"A\x1b" "B\r", "AB"},                          // a lone ESC is dropped, the key after it counts
+      {"A\x1b" "B\r", "AB"},                          // an Escape, then the key after it counts
       {"A\x1b\x1b[DB\r", "AB"},                       // ESC, then a whole sequence
       {"AB\x1b[2\x7f\r", "A"},                         // a control ends a broken sequence and counts
       {"A\x1b[12345678901234567890123456789012345Z\r", "A2345Z"},  // given up after 32 bytes

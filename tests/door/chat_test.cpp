@@ -234,10 +234,14 @@ class ChatEndTest : public ChatTest, public ::testing::WithParamInterface<EndCas
 
 TEST_P(ChatEndTest, EndsOnlyOnTheLastKeyOfAPass) {
   const EndCase& c = GetParam();
-  if (c.from_caller)
+  // The caller's line then stays quiet a while: an ESC at its end is an
+  // Escape only once nothing has followed it.
+  if (c.from_caller) {
     script.caller(c.burst);
-  else
+    if (c.burst.back() == '\x1b') script.then([] {});
+  } else {
     script.type(c.burst);
+  }
   script.type(hw::key::kEscape);  // ends a chat that went on
   EXPECT_EQ(chat(), kKeyEnter);
   EXPECT_EQ(script.steps_left(), c.ends ? 1u : 0u);
@@ -247,17 +251,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ChatEndTest,
     ::testing::Values(EndCase{"SysopEscape", false, "\x1b", true}, EndCase{"SysopCtrlX", false, "\x18", true},
                       EndCase{"CallerEscape", true, "\x1b", true}, EndCase{"CallerCtrlX", true, "\x18", true},
-                      // A cursor key's sequence: the bytes after the Escape keep it going.
+                      // A cursor key is no Escape, nor is an Escape a key follows.
                       EndCase{"CallerCursorKey", true, "\x1b[A", false},
+                      EndCase{"CallerEscapeThenALetter", true, "\x1bz", false},
                       EndCase{"CallerCtrlXThenALetter", true, "\x18z", false},
                       // The sysop's keys after an Escape wait for the next pass.
                       EndCase{"SysopEscapeThenMore", false, "\x1bq", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ChatTest, BytesAfterTheCallersEscapeAreShown) {
-  script.caller("\x1b[A").type(hw::key::kEscape);
-  chat();
-  EXPECT_EQ(after_greeting(), kWhite + "[A" + kGreen + kYellow);
+// A caller's cursor key is one key press that shows nothing and does not end
+// the chat, sent whole or a byte at a time; a lone Escape does end it, once
+// nothing has followed it for the pause.
+TEST_F(ChatTest, ACallersCursorKeyIsDroppedWholeAndOnlyALoneEscapeEndsTheChat) {
+  script.caller("\x1b[A").caller("\x1b").caller("O").caller("B").caller("ok").caller("\x1b").then([] {});
+  script.type(hw::key::kEscape);  // a chat the caller did not end
+  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(after_greeting(), kWhite + "ok" + kWhite + kYellow) << "the Escape's pass has its colour too";
+  EXPECT_EQ(script.steps_left(), 1u) << "the caller's lone Escape ended the chat";
 }
 
 TEST_F(ChatTest, CallerBytesWaitingWhileTheSysopTypesFollowInTheCallersColour) {

@@ -1,5 +1,6 @@
 #include "support/fresh_door.h"
 
+#include "door/input.h"
 #include "door/timekeeping.h"
 #include "game/game.h"
 #include "hw/console/console.h"
@@ -18,6 +19,7 @@ void FreshDoor::reset() {
   hw::console_reset();
   hw::clear_hangup();
   reset_door_clock();
+  forget_caller_keys();
   reset_run();
 }
 
