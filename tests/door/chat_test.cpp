@@ -270,6 +270,16 @@ TEST_F(ChatTest, ACallersCursorKeyIsDroppedWholeAndOnlyALoneEscapeEndsTheChat) {
   EXPECT_EQ(script.steps_left(), 1u) << "the caller's lone Escape ended the chat";
 }
 
+// The sysop types a word at once: it reaches the caller as one burst, with
+// one colour sequence in front of it.
+TEST_F(ChatTest, AWordTheSysopTypesAtOnceGetsOneColourSequence) {
+  script.type("hello world").type(hw::key::kEscape);
+  chat();
+  std::string saw = after_greeting();
+  EXPECT_EQ(count(saw, kGreen), 2) << "one for the word, one for the Escape's pass";
+  EXPECT_EQ(saw, kGreen + "hello world" + kGreen + kYellow);
+}
+
 TEST_F(ChatTest, CallerBytesWaitingWhileTheSysopTypesFollowInTheCallersColour) {
   script.both(keys_of("ab"), "cd").type(hw::key::kEscape);
   chat();

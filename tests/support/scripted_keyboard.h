@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hw/console/console.h"
 #include "hw/console/keyboard.h"
 #include "hw/line/comm.h"
 #include "support/fake_clock.h"
@@ -45,9 +46,11 @@ class ScriptedKeyboard : public hw::Keyboard {
   ScriptedKeyboard(const ScriptedKeyboard&) = delete;
   ScriptedKeyboard& operator=(const ScriptedKeyboard&) = delete;
 
-  // Keys already waiting when the door looks.
+  // Keys already waiting when the door looks: they have come as the
+  // terminal's keys come, which the door's next look finds.
   ScriptedKeyboard& type_ahead(const std::vector<int>& keys) {
     keys_.insert(keys_.end(), keys.begin(), keys.end());
+    hw::keyboard_may_have_key();
     return *this;
   }
   ScriptedKeyboard& type_ahead(std::string_view text) { return type_ahead(keys_of(text)); }
@@ -97,15 +100,19 @@ class ScriptedKeyboard : public hw::Keyboard {
 
   int peek() override {
     if (++looks_since_wait_ > kMostLooksBetweenWaits) throw std::runtime_error("the door polls without waiting");
+    peeked_ = !keys_.empty();
     return keys_.empty() ? 0 : keys_.front();
   }
+  // As the terminal's keyboard holds only the one key a look fetched: the
+  // keys typed behind it are seen only when the door asks for them again.
   int held() const override {
     // Counted as a look too: a door that only ever asks for held keys spins
     // as surely as one that peeks.
     if (++looks_since_wait_ > kMostLooksBetweenWaits) throw std::runtime_error("the door polls without waiting");
-    return keys_.empty() ? 0 : keys_.front();
+    return peeked_ && !keys_.empty() ? keys_.front() : 0;
   }
   int take() override {
+    peeked_ = false;
     if (keys_.empty()) return 0;
     int k = keys_.front();
     keys_.pop_front();
@@ -145,6 +152,7 @@ class ScriptedKeyboard : public hw::Keyboard {
   std::deque<std::function<void()>> steps_;
   std::function<void()> idle_action_;
   std::function<void(std::string_view)> deliver_;
+  bool peeked_ = false;
   mutable long looks_since_wait_ = 0;
   int waits_ = 0;
 };

@@ -120,16 +120,23 @@ void WRITEAT(std::string_view text) {
   for (char c : text) hw::local_screen().write_glyph_keep_attr(static_cast<uint8_t>(c));
 }
 
+// The sysop types in bursts (a word typed at once, keys held down): after a
+// key is taken the keyboard is asked again at the next look, so the rest of
+// a burst is seen as one, as the chat's one colour a burst needs.
 int KEYREAD() {
   for (;;) {
     int k = hw::keyboard().take();
-    if (k != 0) return k;
+    if (k != 0) {
+      hw::key_look_due = true;
+      return k;
+    }
     hw::wait_for_input(1.0);
   }
 }
 
 // A key the keyboard holds already is seen at every call; asking for a new
-// one waits its turn (see kKeyLookSeconds).
+// one waits its turn (see kKeyLookSeconds), except right after a key was
+// taken.
 int KEYREADY() {
   hw::Keyboard& k = hw::keyboard();
   if (int held = k.held(); held != 0) return held;
