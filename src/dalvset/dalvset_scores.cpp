@@ -15,7 +15,8 @@ Prints the top ten of the score file (TROVELL/TROVELL.SCR) as a bulletin for
 the board: the places as the door's score screen shows them, in plain text,
 or with --ansi in the door's colours inside the double-line frame of its
 screens. Both are in the PC character set with CR LF line ends, as board
-bulletins are. A control character in a name is shown as ^ and a letter.
+bulletins are. A NUL in a name is a blank; any other control character in a
+name is shown as ^ and a letter.
 
 For a bulletin kept up to date by the door itself after every game, set
 trovell bulletin= in DALVANE.INI instead.

@@ -79,6 +79,13 @@ NumberText::NumberText(long value) {
 
 std::string number_text(long value) { return std::string(NumberText(value).view()); }
 
+std::string nuls_as_blanks(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c == '\0') c = ' ';
+  return out;
+}
+
 std::string trim_right(std::string_view text) {
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;

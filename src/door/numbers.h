@@ -33,4 +33,8 @@ class NumberText {
 };
 
 std::string trim_right(std::string_view text);
+// A name as boards write it: some pad it with NULs where others pad with
+// blanks, and a NUL inside it shows as nothing on a terminal. Every NUL
+// becomes a blank, so trailing ones are padding like trailing blanks.
+std::string nuls_as_blanks(std::string_view name);
 std::string to_upper(std::string_view text);

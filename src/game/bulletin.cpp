@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "door/ansi.h"
+#include "door/numbers.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
@@ -107,7 +108,13 @@ ScoreTable score_table_from_bytes(std::string_view bytes) {
   std::string all(bytes.substr(0, kRecord * kPlaces));
   all.resize(kRecord * kPlaces, ' ');
   ScoreTable table;
-  for (int n = 1; n <= kPlaces; ++n) table[n] = all.substr((n - 1) * kRecord, kRecord);
+  for (int n = 1; n <= kPlaces; ++n) {
+    std::string record = all.substr((n - 1) * kRecord, kRecord);
+    // A name written padded with NULs (by an older door) is the same name
+    // padded with blanks: it shows so, and is found so.
+    record.replace(0, kNameWidth, nuls_as_blanks(std::string_view(record).substr(0, kNameWidth)));
+    table[n] = record;
+  }
   return table;
 }
 

@@ -118,6 +118,8 @@ void end_cleanly(void (*step)()) {
 
 }  // namespace
 
+std::string caller_player_name() { return to_upper(session.first_name) + " " + to_upper(session.last_name); }
+
 std::string question_path() { return session.home_dir + "TROVELL/TROVELL.DAT"; }
 std::string score_path() { return session.home_dir + "TROVELL/TROVELL.SCR"; }
 
@@ -137,7 +139,7 @@ void main_sequence(const Switches& switches) {
   if (ACCESS(question_path()) == 1) question_file_missing();
   session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
   if (ACCESS(score_path()) == 1) create_score_file();
-  game.player_name = to_upper(session.first_name) + " " + to_upper(session.last_name);
+  game.player_name = caller_player_name();
   open_question_file(question_path());
   game.question_count = count_questions();
   if (game.editor_level == 1) {

@@ -24,6 +24,10 @@ void reset_run();
 void main_sequence(const Switches& switches);
 void main_menu();
 
+// The name the caller's scores are kept under: the drop file's first and
+// last name in upper case, a blank between.
+std::string caller_player_name();
+
 // Paths of the game's files below home_dir.
 std::string question_path();
 std::string score_path();

@@ -35,11 +35,7 @@ const std::string kEmptyPlace(kRecord, ' ');
 void open_score_file(hw::FileMode mode) { hw::file_open(kScoreFile, score_path(), mode); }
 
 // A file shorter than ten records reads as empty places for the rest.
-void read_table() {
-  std::string bytes = hw::file_read_at(kScoreFile, 0, kRecord * kPlaces);
-  bytes.resize(kRecord * kPlaces, ' ');
-  for (int n = 1; n <= kPlaces; ++n) game.score_table[n] = bytes.substr((n - 1) * kRecord, kRecord);
-}
+void read_table() { game.score_table = score_table_from_bytes(hw::file_read_at(kScoreFile, 0, kRecord * kPlaces)); }
 
 void write_table() {
   std::string bytes;

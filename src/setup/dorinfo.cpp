@@ -1,6 +1,7 @@
 // DORINFO1.DEF and its siblings: one value a line, the caller's two names on
 // lines of their own, the speed at the start of a line like 2400 BAUD,N,8,1.
 #include "quizdb/access.h"
+#include "door/numbers.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
 #include "setup/session.h"
@@ -28,8 +29,8 @@ void read_lines(DropText& f) {
   session.port_baud = session.caller_baud;
   if (session.caller_baud == 0) session.com_port = 0;
   f.skip();                                                         // 6
-  session.first_name = f.text();                                    // 7
-  session.last_name = f.text();                                     // 8, kept as written
+  session.first_name = nuls_as_blanks(f.text());                    // 7
+  session.last_name = nuls_as_blanks(f.text());                     // 8, kept as written
   session.user_name = session.first_name + " " + session.last_name;
   session.user_city = f.text();                                     // 9
   session.ansi_mode = f.number() != 0 ? 1 : 0;                      // 10

@@ -78,7 +78,8 @@ std::string in_drop_dir(const std::string& name) { return session.drop_dir + "/"
 
 std::string on_disk(const std::string& path) { return hw::file_any_case(path); }
 
-void split_name(const std::string& full_name) {
+void split_name(const std::string& written) {
+  std::string full_name = nuls_as_blanks(written);
   session.user_name = full_name;
   size_t blank = full_name.find(' ');
   if (blank == std::string::npos) {

@@ -15,7 +15,7 @@ void read_lines(DropText& f) {
   split_name(f.text());                                             // 2
   session.last_name = capitalise(session.last_name);
   session.user_password = trim_right(f.text());                     // 3
-  session.first_name = f.text();                                    // 4
+  session.first_name = nuls_as_blanks(f.text());                    // 4
   session.caller_baud = f.number32();                               // 5
   if (session.caller_baud == 0) session.local_mode = 1;
   session.com_port = f.number();                                    // 6

@@ -19,6 +19,8 @@
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
+#include "setup/drop_files.h"
+#include "setup/dropfiles.h"
 #include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
@@ -260,6 +262,53 @@ TEST_F(ScoreFileTest, TableAsShown) {
   EXPECT_EQ(s.cell(3, 2).attr, 0x0B);
   EXPECT_EQ(s.cell(3, 5).attr, 0x0E);
   EXPECT_FALSE(hw::file_is_open(4));
+}
+
+// Some boards pad a caller's name with NULs where others pad with blanks,
+// and an older door wrote such a name into the table as it came. Read from
+// any of them, JANE CALLER is one player with one place, shown in its column
+// and printed without a NUL.
+struct PaddedNameCase {
+  const char* name;
+  std::string stored_name;          // the place JANE CALLER holds with 5 points
+  std::function<int16_t(TempDoor&)> read_caller;
+};
+
+TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
+  const std::string nuls14(14, '\0');
+  const PaddedNameCase cases[] = {
+      {"PCBOARD.SYS padded with NULs", "JANE CALLER",
+       [&](TempDoor& d) {
+         std::string sys = setup_testing::pcboard_sys();
+         setup_testing::put(sys, 84, "JANE CALLER" + nuls14);
+         d.write("PCBOARD.SYS", sys);
+         return read_pcbsys();
+       }},
+      {"DOOR.SYS with one trailing NUL", "JANE CALLER",
+       [](TempDoor& d) {
+         d.write("DOOR.SYS", setup_testing::joined(setup_testing::edited("DOOR.SYS", {{10, std::string("JANE CALLER\0", 12)}})));
+         return read_doorsys(d.path("DOOR.SYS"));
+       }},
+      {"a NUL-padded place an older door wrote", "JANE CALLER" + nuls14,
+       [](TempDoor& d) {
+         d.write("DOOR.SYS", setup_testing::joined(setup_testing::edited("DOOR.SYS", {{10, "JANE CALLER"}})));
+         return read_doorsys(d.path("DOOR.SYS"));
+       }},
+  };
+  for (const PaddedNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    local_node(door.dir(), &clock);
+    session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
+    door.write(kScores, table({place("P1", "[  40 ]"), place(c.stored_name, "[   5 ]"), kMr}));
+    ASSERT_EQ(c.read_caller(door), 0);
+    game.player_name = caller_player_name();
+    game.player_score = 7;
+    write_scores();
+    EXPECT_EQ(door.read(kScores), table({place("P1", "[  40 ]"), place("JANE CALLER", "[   7 ]"), kMr}));
+    READ_SCORES();
+    EXPECT_EQ(hw::local_screen().row_text(4).substr(0, 64), " 2. " + place("JANE CALLER", "[   7 ]"));
+    EXPECT_EQ(score_bulletin(game.score_table, BulletinForm::Plain).find('^'), std::string::npos);
+  }
 }
 
 // Runs body in a child that cannot write a read-only file (root can, so the
