@@ -121,6 +121,9 @@ void erase_chars(int16_t count) {
 // take a form feed for a line feed; the terminals of old homed on both. So
 // the clear is followed by a cursor home, which those ignore, and a layout
 // that positions the cursor is cleared the ANSI way even without colour.
+// The plain-text layout keeps its form feed, and the ANSI clear and home
+// after it clear a terminal of today too; a BBS terminal, cleared and homed
+// by the form feed already, shows the same.
 void clear_screen() {
   CLEARWINDOW();
   if (session.local_mode == 1) return;
@@ -128,6 +131,8 @@ void clear_screen() {
     SENDRAW(session.ansi_cls + ansi::kCursorHome);
   else if (session.mono_layout == 1)
     SENDRAW(std::string(ansi::kClearScreen) + ansi::kCursorHome);
+  else if (session.plain_layout == 1)
+    SENDRAW(std::string("\f") + ansi::kClearScreen + ansi::kCursorHome);
   else
     SENDCHAR(12);
 }

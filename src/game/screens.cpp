@@ -295,6 +295,7 @@ void color_pick() {
   session.routine_name = "color.pick";
   game.display_mode = 0;
   session.mono_layout = 0;
+  session.plain_layout = 0;
   const std::string& b = session.crlf;
   const std::string prompt = "Select Display Option:" + b + b + "[1] IBM ANSI Color" + b + b + "[2] IBM ANSI Mono" + b +
                              b + "[3] Plain Text (ascii)" + b + b + " ->";
@@ -317,6 +318,7 @@ void color_pick() {
     if (choice == "3") {
       session.ansi_mode = 0;
       game.display_mode = 1;
+      session.plain_layout = 1;
       return;
     }
     clear_screen();

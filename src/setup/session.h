@@ -67,6 +67,11 @@ struct Session {
   // option 2): the screen is cleared with the ANSI sequence then, since the
   // cursor positions that follow need a cleared and homed screen.
   int16_t mono_layout = 0;
+  // 1 while the caller has the plain-text layout (display option 3): its
+  // clear is the form feed a BBS terminal clears on, followed by the ANSI
+  // clear and home for the terminals of today, which take a form feed for a
+  // line feed.
+  int16_t plain_layout = 0;
   int16_t status_user_shown = 0;
   int16_t chat_active = 0;
   int16_t chat_column = 0;

@@ -135,10 +135,14 @@ TEST_F(OutputTest, ClearScreenSendsTheClearForTheTerminalMode) {
   session.ansi_mode = 0;
   clear_screen();
   // Colour and the positioned mono layout home the cursor after the clear;
-  // plain text keeps the form feed.
+  // before a layout is chosen it is the form feed alone; the plain-text
+  // layout follows its form feed with the ANSI clear and home.
   session.mono_layout = 1;
   clear_screen();
-  EXPECT_EQ(sent(), "\x1b[0m\x1b[2J\x1b[H\f\x1b[2J\x1b[H");
+  session.mono_layout = 0;
+  session.plain_layout = 1;
+  clear_screen();
+  EXPECT_EQ(sent(), "\x1b[0m\x1b[2J\x1b[H\f\x1b[2J\x1b[H\f\x1b[2J\x1b[H");
 }
 
 TEST_F(OutputTest, AnsiPrintOnlyForAnAnsiCaller) {

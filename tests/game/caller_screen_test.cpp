@@ -54,6 +54,8 @@ struct Step {
   std::string prompt;
   std::string place;  // empty: nothing compared here
   std::string typed;
+  // The plain-text layout is in colour on the sysop's screen alone.
+  bool characters_only = false;
 };
 
 std::string drain(int fd) {
@@ -69,13 +71,14 @@ std::string drain(int fd) {
   return got;
 }
 
-void expect_same_screen(const hw::Screen& caller, const std::string& place) {
+void expect_same_screen(const hw::Screen& caller, const std::string& place, bool characters_only) {
   SCOPED_TRACE(place);
   const hw::Screen& local = hw::local_screen();
   int differing = 0;
   for (int r = 1; r <= 23; ++r)
     for (int c = 1; c <= hw::kCols; ++c)
-      if (!(caller.cell(r, c) == local.cell(r, c)) && ++differing <= 3)
+      if (!(characters_only ? caller.cell(r, c).ch == local.cell(r, c).ch : caller.cell(r, c) == local.cell(r, c)) &&
+          ++differing <= 3)
         ADD_FAILURE() << "row " << r << " column " << c << "\ncaller: " << caller.row_text(r)
                       << "\nlocal:  " << local.row_text(r);
   EXPECT_EQ(differing, 0);
@@ -110,7 +113,8 @@ std::string call(const std::string& graphics, std::deque<Step> steps) {
     size_t at = received.find(steps.front().prompt, seen_to);
     if (at == std::string::npos) return;  // not all of it has come yet
     seen_to = at + steps.front().prompt.size();
-    if (!steps.front().place.empty()) expect_same_screen(terminal.screen(), steps.front().place);
+    if (!steps.front().place.empty())
+      expect_same_screen(terminal.screen(), steps.front().place, steps.front().characters_only);
     std::string typed = steps.front().typed;
     steps.pop_front();
     EXPECT_EQ(::write(caller_fd, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
@@ -152,6 +156,20 @@ TEST(CallerScreen, TheMonoLayoutLooksTheSameOnATerminalOfToday) {
   ASSERT_NE(choice, std::string::npos);
   EXPECT_NE(sent.rfind('\f', choice), std::string::npos);
   EXPECT_NE(sent.find("\x1b[2J\x1b[H", choice), std::string::npos);
+}
+
+// The plain-text layout (display option 3) clears with the form feed a BBS
+// terminal clears on and the ANSI clear a terminal of today needs: each
+// screen stands at the top of a cleared screen there too.
+TEST(CallerScreen, ThePlainLayoutLooksTheSameOnATerminalOfToday) {
+  std::string sent = call("NG", {
+                                    {" ->", "", "3\r"},
+                                    {kMenuPrompt, "the main menu", "P\r", true},
+                                    {"Actor    : ", "the plain quiz", "", true},
+                                });
+  size_t actor = sent.find("Actor    : ");
+  ASSERT_NE(actor, std::string::npos);
+  EXPECT_NE(sent.rfind("\f\x1b[2J\x1b[H", actor), std::string::npos);
 }
 
 }  // namespace
