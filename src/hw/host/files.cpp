@@ -11,6 +11,8 @@
 #include <map>
 
 #include "hw/host/errors.h"
+#include "hw/host/signals.h"
+#include "hw/line/comm.h"
 
 namespace hw {
 namespace {
@@ -49,6 +51,9 @@ OpenFile& entry(int number) {
 bool fill(OpenFile& f) {
   if (f.pos < f.buffer.size()) return true;
   if (f.eof) return false;
+  // A hang-up or SIGTERM is served between two blocks, as a wait serves it:
+  // reading a huge file must not keep the signal waiting.
+  if (hangup_requested()) comm_lost_carrier();
   char chunk[8192];
   ssize_t n;
   do n = ::read(f.fd, chunk, sizeof chunk);
@@ -63,28 +68,87 @@ bool fill(OpenFile& f) {
   return true;
 }
 
-}  // namespace
+// What stands at a path in place of a file, as the sysop is told it.
+std::string what_is(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  return "no regular file";
+}
 
-void file_open(int number, const std::string& path, FileMode mode) {
-  if (table().count(number)) throw RunTimeError{errors::kFileAlreadyOpen, path};
-  if (path.empty()) throw RunTimeError{errors::kBadFileName, "empty path"};
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case FileMode::Input:
-    case FileMode::Binary: flags |= O_RDONLY; break;
-    case FileMode::Append: flags |= O_WRONLY | O_APPEND | O_CREAT; break;
-    case FileMode::Random: flags |= O_RDWR | O_CREAT; break;
-  }
-  // Never blocking: a FIFO put where a file belongs would hold the open (and
-  // the door) for good. Only a regular file is a file: a FIFO or a device is
-  // the missing file, a directory the access error DOS gave.
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+// A directory or a link is the access error DOS gave; anything else that is
+// no file reads as a missing file.
+int number_for(const struct stat& st) {
+  return S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) ? errors::kPathFileAccessError : errors::kFileNotFound;
+}
+
+// Never blocking: a FIFO put where a file belongs would hold the open (and
+// the door) for good. Only a regular file is a file: a FIFO or a device is
+// the missing file, a directory the access error DOS gave.
+int open_to_read(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail(errno == ENXIO ? ENOENT : errno, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool directory = S_ISDIR(st.st_mode);
     ::close(fd);
-    throw RunTimeError{directory ? errors::kPathFileAccessError : errors::kFileNotFound, path};
+    throw RunTimeError{number_for(st), path};
+  }
+  return fd;
+}
+
+[[noreturn]] void refuse(int number, const std::string& path, const std::string& why) {
+  throw RunTimeError{number, path + " is " + why + ", not a file the door writes: it was left as it is"};
+}
+
+// Refuses what an open to write found, unless it is a regular file (of the
+// door's own user, where the owner counts). The descriptor is closed then.
+void check_writable(int fd, const std::string& path, Owner owner) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail(err, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    refuse(number_for(st), path, what_is(st));
+  }
+  if (owner == Owner::Door && st.st_uid != ::geteuid()) {
+    ::close(fd);
+    refuse(errors::kPermissionDenied, path, "another user's file (user " + std::to_string(st.st_uid) + ")");
+  }
+}
+
+// Opens to write without blocking (a FIFO nobody reads would hold the open
+// for good) and not through a link planted at the path's last component.
+int open_to_write(const std::string& path, int flags, Owner owner) {
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st {};
+    // ELOOP: a link at the last component; ENXIO: a FIFO nobody reads, or a
+    // device without its hardware.
+    if ((err == ELOOP || err == ENXIO) && ::lstat(path.c_str(), &st) == 0) refuse(number_for(st), path, what_is(st));
+    fail(err == ENXIO ? ENOENT : err, path);
+  }
+  check_writable(fd, path, owner);
+  return fd;
+}
+
+}  // namespace
+
+void file_open(int number, const std::string& path, FileMode mode, Owner owner) {
+  if (table().count(number)) throw RunTimeError{errors::kFileAlreadyOpen, path};
+  if (path.empty()) throw RunTimeError{errors::kBadFileName, "empty path"};
+  int fd;
+  switch (mode) {
+    case FileMode::Input:
+    case FileMode::Binary: fd = open_to_read(path); break;
+    case FileMode::Append: fd = open_to_write(path, O_WRONLY | O_APPEND | O_CREAT, owner); break;
+    case FileMode::Random: fd = open_to_write(path, O_RDWR | O_CREAT, owner); break;
+    default: throw RunTimeError{errors::kBadFileMode, path};
   }
   OpenFile f;
   f.fd = fd;
@@ -267,9 +331,16 @@ int write_whole(int fd, std::string_view bytes) {
   return 0;
 }
 
+// The old file's permissions, without its set-id bits; a new file's from the
+// umask. Only a regular file is replaced: a link planted at the path must not
+// lend the new file its target's mode, and a FIFO or directory is no file.
 mode_t permissions_for(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) refuse(errors::kPathFileAccessError, path, what_is(st));
+    return st.st_mode & 0777;
+  }
+  if (errno != ENOENT) fail(errno, path);
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -284,6 +355,18 @@ int finish_file(int fd, std::string_view bytes, bool sync) {
 }
 
 }  // namespace
+
+void file_write_whole(const std::string& path, std::string_view bytes, Owner owner) {
+  if (path.empty()) throw RunTimeError{errors::kBadFileName, "empty path"};
+  int fd = open_to_write(path, O_WRONLY | O_CREAT, owner);
+  int err = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  if (err == 0) {
+    err = finish_file(fd, bytes, false);
+  } else {
+    ::close(fd);
+  }
+  if (err != 0) fail(err, path);
+}
 
 void file_create_new(const std::string& path, std::string_view bytes) {
   if (path.empty()) throw RunTimeError{errors::kBadFileName, "empty path"};

@@ -16,9 +16,20 @@ enum class FileMode {
   Binary,  // read only, by position
 };
 
+// Who may own a file that is there already when the door opens it to write.
+enum class Owner {
+  Anyone,  // data files a board may share between its users (scores, questions)
+  Door,    // files only the door writes (ERROR.LOG, the screen dump): another
+           // user's file in their place was put there for the door to fill
+};
+
 // Opens without blocking, and only a regular file: a FIFO or a device is a
-// missing file (53), a directory an access error (75).
-void file_open(int number, const std::string& path, FileMode mode);
+// missing file (53), a directory an access error (75). A file opened to
+// write (Append, Random) is never reached through a symbolic link at the
+// last component of its path (75), and with Owner::Door it must be the
+// door's own user's (70). Every refusal is a RunTimeError whose detail says
+// what was found, for the sysop ("... is a symbolic link").
+void file_open(int number, const std::string& path, FileMode mode, Owner owner = Owner::Anyone);
 bool file_is_open(int number);
 void file_close(int number);
 void close_all_files();
@@ -59,6 +70,13 @@ class FileLock {
 // ACCESS's test: the file exists and can be opened for reading.
 bool file_readable(const std::string& path);
 
+// Writes bytes as the whole content of path, made when missing, under the
+// same rules as a file opened to write: nothing is cut or written before the
+// file has been found to be a regular file (of the door's user, with
+// Owner::Door), so a FIFO, a link or another user's file at the path is left
+// as it is and refused.
+void file_write_whole(const std::string& path, std::string_view bytes, Owner owner);
+
 // Whole files by path, for writers that must leave either the new file or
 // the old one, never part of either. Failures are run-time errors as above.
 //
@@ -67,7 +85,8 @@ bool file_readable(const std::string& path);
 void file_create_new(const std::string& path, std::string_view bytes);
 // Puts a file holding bytes in place of path at once: written beside it under
 // a temporary name, synced, then renamed over it, keeping the old file's
-// permissions. A reader that has the old file open goes on reading it whole;
+// permissions (never a link's target's: a symbolic link, or anything but a
+// regular file, at the path is refused, 75, and left alone). A reader that has the old file open goes on reading it whole;
 // a failure on the way leaves the old file and no temporary one.
 void file_replace_atomically(const std::string& path, std::string_view bytes);
 
