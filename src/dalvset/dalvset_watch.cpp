@@ -54,15 +54,60 @@ struct Watching {
   bool has_keyboard = false;
 };
 
+// The node number a welcome names (u16, low byte first, after the version
+// and the role).
+int welcomed_node(const std::string& payload) {
+  return static_cast<uint8_t>(payload[2]) | (static_cast<uint8_t>(payload[3]) << 8);
+}
+
+// What stands at a node's socket's path may lead to another node's (a link
+// planted there, a socket moved): the door that answers must say it is this
+// node before anything is shown of it or sent to it.
+std::string not_this_node(const std::string& path, int node, int answered) {
+  return path + " leads to node " + std::to_string(answered) + ", not to node " + std::to_string(node) +
+         ": left it alone";
+}
+
+// Asks the door for its details first, so that nothing is sent but the
+// question before the door has said which node it is.
+bool check_node_number(Watching& w, const std::string& path, int node, std::ostream& err) {
+  w.client.query();
+  watch::Message m;
+  if (!w.client.wait_message(m, 5.0)) {
+    err << "dalvset: node " << node << " does not answer on " << path << "\n";
+    return false;
+  }
+  if (m.type == watch::kRefused) {
+    err << "dalvset: node " << node << " refuses to be watched: " << visible(m.payload) << "\n";
+    return false;
+  }
+  watch::NodeInfo info;
+  if (m.type != watch::kInfo || !watch::parse_info(m.payload, info)) {
+    err << "dalvset: " << path << " is not a node's watch socket this dalvset can read\n";
+    return false;
+  }
+  if (info.node != node) {
+    err << "dalvset: " << not_this_node(path, node, info.node) << "\n";
+    return false;
+  }
+  return true;
+}
+
 // Connects and attaches; false, with the reason told, when the node will not
 // be watched.
 bool join(Watching& w, const std::string& door_dir, int node, std::ostream& err) {
   std::string path = watch::socket_path(door_dir, node);
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    err << "dalvset: node " << node << ": " << path << " is a symbolic link, not the node's watch socket: left it alone\n";
+    return false;
+  }
   if (std::string why = w.client.connect(path); !why.empty()) {
     err << "dalvset: node " << node << ": " << why << "\n  (" << path
         << ")\n  dalvset watch lists the nodes running now.\n";
     return false;
   }
+  if (!check_node_number(w, path, node, err)) return false;
   w.client.attach();
   watch::Message m;
   if (!w.client.wait_message(m, 5.0)) {
@@ -75,6 +120,10 @@ bool join(Watching& w, const std::string& door_dir, int node, std::ostream& err)
   }
   if (m.type != watch::kWelcome || m.payload.size() != 4 || static_cast<uint8_t>(m.payload[0]) != watch::kVersion) {
     err << "dalvset: " << path << " is not a node's watch socket this dalvset can read\n";
+    return false;
+  }
+  if (welcomed_node(m.payload) != node) {
+    err << "dalvset: " << not_this_node(path, node, welcomed_node(m.payload)) << "\n";
     return false;
   }
   w.has_keyboard = m.payload[1] == watch::kHasKeyboard;
@@ -138,18 +187,24 @@ int node_of_socket(const std::string& name) {
   return std::stoi(digits);
 }
 
-// The nodes whose watch sockets are in the door's directory, in order.
+// The nodes with something named as a watch socket in the door's directory,
+// in order: a file or a link put there in a socket's place is listed too, so
+// the sysop learns of it.
 std::vector<int> nodes_with_sockets(const std::string& dir) {
   std::vector<int> nodes;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (int node = node_of_socket(e.path().filename().string()); node > 0 && e.is_socket(ec)) nodes.push_back(node);
+    if (int node = node_of_socket(e.path().filename().string()); node > 0) nodes.push_back(node);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
 }
 
 // What the node says of itself; why not, when it says nothing a list can show.
 std::string ask_node(const std::string& door_dir, int node, watch::NodeInfo& info) {
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(watch::socket_path(door_dir, node), ec);
+  if (st.type() == fs::file_type::symlink) return "its socket's name is a symbolic link: left it alone";
+  if (st.type() != fs::file_type::socket) return "its socket's name holds no socket: left it alone";
   hw::WatchClient client;
   if (std::string why = client.connect(watch::socket_path(door_dir, node)); !why.empty()) return why;
   client.query();
@@ -157,6 +212,7 @@ std::string ask_node(const std::string& door_dir, int node, watch::NodeInfo& inf
   if (!client.wait_message(m, 2.0)) return "does not answer";
   if (m.type == watch::kRefused) return m.payload;
   if (m.type != watch::kInfo || !watch::parse_info(m.payload, info)) return "not a node's watch socket";
+  if (info.node != node) return "its socket leads to node " + std::to_string(info.node) + ": left it alone";
   return {};
 }
 

@@ -44,7 +44,7 @@ std::string build_report(int number) {
 void append_to_log(const std::string& report) {
   try {
     int n = hw::free_file_number();
-    hw::file_open(n, session.home_dir + "ERROR.LOG", hw::FileMode::Append);
+    hw::file_open(n, session.home_dir + "ERROR.LOG", hw::FileMode::Append, hw::Owner::Door);
     hw::file_append(n, report + "\r\n");
   } catch (RunTimeError&) {
   }

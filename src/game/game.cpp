@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "game/sysop_note.h"
 
 #include <new>
 
@@ -133,8 +134,9 @@ void reset_run() {
 void main_sequence(const Switches& switches) {
   session.door_title = "Trovell Quiz";
   initialize(switches);
-  hw::start_watch(session.home_dir, {session.node_number, session.user_name, session.start_clock},
-                  session.local_mode == 0);
+  std::string unwatched = hw::start_watch(
+      session.home_dir, {session.node_number, session.user_name, session.start_clock}, session.local_mode == 0);
+  if (!unwatched.empty()) note_for_sysop(unwatched);
   read_game_settings();
   if (ACCESS(question_path()) == 1) question_file_missing();
   session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/sysop_note.h"
 #include "hw/console/console.h"
 #include "hw/console/screen_dump.h"
 #include "hw/console/terminal.h"
@@ -18,7 +19,8 @@ namespace {
 // (a configuration message, a lost carrier, an error report) can be read.
 void dump_final_screen() {
   const char* path = std::getenv("TROVELL_SCREEN_DUMP");
-  if (path && *path) hw::dump_screen(path, hw::local_screen());
+  if (!path || !*path) return;
+  if (std::string why = hw::dump_screen(path, hw::local_screen()); !why.empty()) note_for_sysop(why);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "hw/console/cp437.h"
+#include "hw/host/errors.h"
+#include "hw/host/files.h"
 
 namespace hw {
 namespace {
@@ -69,9 +70,13 @@ std::string screen_as_ansi(const Screen& screen) {
   return text;
 }
 
-void dump_screen(const std::string& path, const Screen& screen) {
-  std::ofstream out(path, std::ios::trunc | std::ios::binary);
-  out << (names_ansi_file(path) ? screen_as_ansi(screen) : screen_as_text(screen));
+std::string dump_screen(const std::string& path, const Screen& screen) {
+  try {
+    file_write_whole(path, names_ansi_file(path) ? screen_as_ansi(screen) : screen_as_text(screen), Owner::Door);
+  } catch (const RunTimeError& e) {
+    return "the last screen was not kept: " + e.detail;
+  }
+  return {};
 }
 
 }  // namespace hw

@@ -18,8 +18,10 @@ std::string screen_as_text(const Screen& screen);
 // runs on past the screen; blank cells at a row's end whose background is
 // black are left out.
 std::string screen_as_ansi(const Screen& screen);
-// Writes the screen to path in the form its name asks for; a file that
-// cannot be written is left as it is.
-void dump_screen(const std::string& path, const Screen& screen);
+// Writes the screen to path in the form its name asks for. Whatever the
+// sysop did not mean to be filled (a FIFO, a link, another user's file) and a
+// file that cannot be written are left as they are: the text says why, for
+// the sysop; empty when the screen was written.
+std::string dump_screen(const std::string& path, const Screen& screen);
 
 }  // namespace hw

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "hw/host/errors.h"
@@ -38,7 +39,7 @@ bool parent_missing(const std::string& path) {
 }
 
 [[noreturn]] void fail(int err, const std::string& path) {
-  throw RunTimeError{error_for_errno(err, err == ENOENT && parent_missing(path)), path};
+  throw RunTimeError{error_for_errno(err, err == ENOENT && parent_missing(path)), path + ": " + std::strerror(err)};
 }
 
 OpenFile& entry(int number) {

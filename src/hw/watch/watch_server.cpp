@@ -53,12 +53,29 @@ bool nobody_listens(const std::string& path) {
   return refused;
 }
 
-// Clears the way for a new socket: false when something else is there.
-bool make_room(const std::string& path) {
+std::string kind_of(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  return "no socket";
+}
+
+// Clears the way for a new socket; why not, when something is there that is
+// not this node's own dead socket: a file or a link put there (perhaps to
+// lead watchers of this node to another), another user's socket, or a live
+// door's. That is left alone.
+std::string make_room(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISSOCK(st.st_mode) || !nobody_listens(path)) return false;
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return path + " cannot be looked at: " + std::strerror(errno);
+  }
+  if (!S_ISSOCK(st.st_mode)) return path + " is " + kind_of(st) + ", not this node's watch socket";
+  if (st.st_uid != ::geteuid()) return path + " is another user's socket (user " + std::to_string(st.st_uid) + ")";
+  if (!nobody_listens(path)) return "a door already answers on " + path + " (another door runs as this node?)";
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return path + " cannot be removed: " + std::strerror(errno);
+  return {};
 }
 
 // A socket only its owner can connect to: the mode comes from the umask at
@@ -132,9 +149,14 @@ WatchServer::WatchServer() = default;
 WatchServer::~WatchServer() { close(); }
 
 bool WatchServer::listen(const std::string& path, const WatchedNode& node, WatchLimits limits) {
-  if (listening() || !make_room(path)) return false;
+  if (listening()) return false;
+  refusal_ = make_room(path);
+  if (!refusal_.empty()) return false;
   int fd = bind_private(path);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    refusal_ = path + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
   struct stat st {};
   int ep = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event ev{};
@@ -470,20 +492,23 @@ WatchServer& door_server() {
 
 }  // namespace
 
-void start_watch(const std::string& door_dir, const WatchedNode& node, bool remote) {
+std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote) {
   WatchServer& server = door_server();
   // The restart after the editor is the same call: its watchers stay, and
   // so do the start time and the minutes on they were shown.
-  if (server.listening()) return;
+  if (server.listening()) return {};
   bool shown = terminal_active();
-  if (shown ? !remote : local_keyboard_present()) return;
+  if (shown ? !remote : local_keyboard_present()) return {};
   // A door that cannot offer its screen still serves its caller.
-  if (!server.listen(watch::socket_path(door_dir, node.node), node)) return;
+  if (!server.listen(watch::socket_path(door_dir, node.node), node))
+    return "node " + std::to_string(node.node) + " offers no screen to watch: " + server.refusal() +
+           "; it was left as it is";
   struct stat st {};
   if (::lstat(server.path().c_str(), &st) == 0) remove_socket_on_every_way_out(server.path(), st.st_dev, st.st_ino);
   if (shown) server.stand_in_front_of(screen_view(), &keyboard());
   set_view(&server);
   set_keyboard(&server);
+  return {};
 }
 
 void stop_watch() {

@@ -51,10 +51,12 @@ class WatchServer : public ScreenView, public Keyboard {
   WatchServer(const WatchServer&) = delete;
   WatchServer& operator=(const WatchServer&) = delete;
 
-  // Listens at path, in place of a socket that no door answers on any more.
-  // False, with nothing made, when the path cannot be used or a live door
-  // answers there.
+  // Listens at path, in place of a socket of this user's that no door
+  // answers on any more. False, with nothing made or removed, when the path
+  // cannot be used, holds anything else (a file, a link, another user's
+  // socket) or a live door answers there: refusal() then says which.
   bool listen(const std::string& path, const WatchedNode& node, WatchLimits limits = {});
+  const std::string& refusal() const { return refusal_; }
   // Sends each watcher what it can take at once of the last screen, lets go
   // of every watcher and removes the socket.
   void close();
@@ -107,6 +109,7 @@ class WatchServer : public ScreenView, public Keyboard {
   watch::NodeInfo info() const;
 
   std::string path_;
+  std::string refusal_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   int listen_fd_ = -1;
@@ -130,8 +133,10 @@ class WatchServer : public ScreenView, public Keyboard {
 // and that has no other keyboard (a test's): installs the server as the local
 // view and keyboard, in front of the terminal's. A local session at a
 // terminal is the sysop's own and offers nothing. Harmless when already
-// offered (the restart after the editor).
-void start_watch(const std::string& door_dir, const WatchedNode& node, bool remote);
+// offered (the restart after the editor). Why the screen is not offered, for
+// the sysop, when the socket's path holds what the door did not make; empty
+// otherwise (offered, or not to be offered).
+std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote);
 // Puts the terminal's view and keyboard back, and closes the socket.
 void stop_watch();
 // The key the door took last came from a watcher (for the shell, which a
