@@ -1,5 +1,7 @@
 // dalvset watch's list of running nodes: what a node says of its caller is
 // shown to the sysop, never obeyed by the sysop's terminal.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,6 +67,40 @@ TEST(WatchListTest, ANameOfPlainLettersKeepsTheColumns) {
   ASSERT_EQ(dalvset_watch_list(door.dir(), out, err), 0) << err.str();
   EXPECT_NE(out.str().find("   2  JOHN DOE                        20:56        0         0\n"), std::string::npos)
       << out.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A name made beforehand at node 1's socket's path that leads to node 2's
+// socket: a link, or a second name for the same socket. dalvset watch 1
+// neither shows node 2 nor sends it a key, and the list says so.
+TEST(WatchListTest, ASocketThatLeadsToAnotherNodeIsLeftAlone) {
+  struct Case {
+    const char* what;
+    int (*make)(const char* target, const char* name);
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [](const char* t, const char* n) { return ::symlink(t, n); }, "is a symbolic link"},
+      {"a second name", [](const char* t, const char* n) { return ::link(t, n); }, "leads to node 2, not to node 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDoor door;
+    ServedNode node2(door.dir(), {2, "JOHN DOE", "20:56"});
+    ASSERT_TRUE(node2.listening());
+    std::string one = hw::watch::socket_path(door.dir(), 1), two = hw::watch::socket_path(door.dir(), 2);
+    ASSERT_EQ(c.make(two.c_str(), one.c_str()), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvset_watch(door.dir(), 1, out, err), 1);
+    EXPECT_NE(err.str().find(c.told), std::string::npos) << err.str();
+    std::ostringstream list_out, list_err;
+    ASSERT_EQ(dalvset_watch_list(door.dir(), list_out, list_err), 0);
+    EXPECT_NE(list_out.str().find("   1  (its socket"), std::string::npos) << list_out.str();
+    EXPECT_NE(list_out.str().find("   2  JOHN DOE"), std::string::npos) << list_out.str();
+  }
 }
 
 }  // namespace
