@@ -206,18 +206,30 @@ void second_pass(Settings& s) {
   if (s.lock_text == "LOCKED") session.port_baud = to_int32(text_value(s.baud_text));
 }
 
-// A board that offers the caller on a port of its own names it as
-// SOCKET=127.0.0.1:<port>. Anything not on this machine is refused before a
-// connection is tried: the caller's line must not lead out of it.
-void take_loopback_port(Settings& s, const std::string& value) {
-  std::string why = hw::parse_loopback_port(value, s.port);
-  if (why.empty()) {
-    s.port_text = value;
-    return;
-  }
+[[noreturn]] void socket_switch_refused(const std::string& value, const std::string& why) {
   SENDTEXT("\r\n\r\nConfiguration Error.  SOCKET=" + value + " is " + why + ":\r\n" +
-           "the door connects only to 127.x.x.x:port or [::1]:port on this machine.\r\n");
+           "the door takes the caller's socket by its number, or connects only to\r\n" +
+           "127.x.x.x:port, [::1]:port or localhost:port on this machine.\r\n");
   LEAVE(kExitSetupFailed);
+}
+
+// SOCKET= names the caller's open socket by its number, or, for a board that
+// offers the caller on a port of its own, that port: 127.0.0.1:<port> or
+// localhost:<port>. Anything not on this machine is refused before a
+// connection is tried (the caller's line must not lead out of it), and so is
+// a value that is neither, rather than taken as socket 0.
+void take_socket_switch(Settings& s) {
+  const std::string& value = *s.switches.socket;
+  if (value.empty()) socket_switch_refused(value, "without a value");
+  if (value.find_first_of(":[") != std::string::npos) {
+    std::string why = hw::parse_loopback_port(value, s.port);
+    if (!why.empty()) socket_switch_refused(value, why);
+    s.port_text = value;
+  } else if (value.find_first_not_of("0123456789") == std::string::npos) {
+    s.handle = to_int32(text_value(value));
+  } else {
+    socket_switch_refused(value, "neither a socket's number nor a port");
+  }
 }
 
 // The switches come first, then what the drop file hands over. A line handed
@@ -228,12 +240,7 @@ void choose_line(Settings& s) {
     s.line = LineKind::Stdio;
   } else if (s.switches.socket) {
     s.line = LineKind::Socket;
-    const std::string& value = *s.switches.socket;
-    if (value.find_first_of(":[") != std::string::npos) {
-      take_loopback_port(s, value);
-    } else {
-      s.handle = to_int32(text_value(value));
-    }
+    take_socket_switch(s);
   } else if (s.handed.comm_type == 1 || s.handed.comm_type == 2) {
     s.line = s.handed.comm_type == 1 ? LineKind::SerialHandle : LineKind::Socket;
     s.handle = s.handed.handle;
@@ -406,6 +413,11 @@ void print_report(const Settings& s) {
       line(std::string("The caller's terminal gets ") + (utf8 ? "UTF-8" : "the PC character set") + asked + ".");
   }
   line(std::string("Color mode is ") + (session.ansi_mode == 1 ? "on." : "off."));
+  if (!s.switches.unknown.empty()) {
+    std::string words;
+    for (const std::string& w : s.switches.unknown) words += (words.empty() ? "" : " ") + w;
+    line("Ignored switches  : " + words);
+  }
   pause_or_key(5);
 }
 
@@ -445,6 +457,9 @@ void initialize(const Switches& switches) {
     session.local_mode = 1;
     session.bbs_type = "LOCAL";
     check_stdio_is_remote(s);
+    // A local session uses no socket, but a SOCKET= that could not be used
+    // is still a mistake in the board's command line.
+    if (s.switches.socket) take_socket_switch(s);
   } else {
     read_caller(s);
     choose_line(s);

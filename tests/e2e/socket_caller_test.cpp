@@ -213,9 +213,11 @@ TEST_F(SocketCaller, AHeadlessDoorReadsNoPhantomKeysFromItsStandardInput) {
 
 // The board listens, names its port on the door's command line, and hands
 // the connection it accepts to its caller (here: the test).
+// localhost is taken as 127.0.0.1, and as a whole word: it turns on no
+// local session.
 TEST_F(SocketCaller, TheDoorConnectsToTheLoopbackPortTheCommandLineNames) {
-  for (int family : {AF_INET, AF_INET6}) {
-    std::string host = family == AF_INET ? "127.0.0.1" : "[::1]";
+  const std::pair<int, std::string> hosts[] = {{AF_INET, "127.0.0.1"}, {AF_INET6, "[::1]"}, {AF_INET, "localhost"}};
+  for (const auto& [family, host] : hosts) {
     SCOPED_TRACE(host);
     TcpListener board(family);
     if (board.fd < 0) {
@@ -261,7 +263,10 @@ TEST_F(SocketCaller, ASocketPortThatCannotServeIsToldToTheSysopAndNoneOffTheMach
   const PortCase cases[] = {
       {"every address", "0.0.0.0:" + port,
        {"Configuration Error.  SOCKET=0.0.0.0:" + port + " is not a loopback address:",
-        "the door connects only to 127.x.x.x:port or [::1]:port on this machine."}},
+        "127.x.x.x:port, [::1]:port or localhost:port on this machine."}},
+      {"a name not looked up", "example.com:" + port, {"SOCKET=EXAMPLE.COM:" + port + " is a name other than localhost:"}},
+      {"no value", "", {"Configuration Error.  SOCKET= is without a value:"}},
+      {"a word", "LOCAL", {"Configuration Error.  SOCKET=LOCAL is neither a socket's number nor a port:"}},
       {"another machine", "192.0.2.1:" + port, {"SOCKET=192.0.2.1:" + port + " is not a loopback address:"}},
       {"no port", "127.0.0.1:", {"SOCKET=127.0.0.1: is not an address and a port:"}},
       {"nobody listening", "127.0.0.1:" + std::to_string(closed_port),
@@ -276,6 +281,9 @@ TEST_F(SocketCaller, ASocketPortThatCannotServeIsToldToTheSysopAndNoneOffTheMach
     ASSERT_TRUE(process_.start(how));
     std::optional<int> status = process_.wait_for_end(20.0);
     ASSERT_TRUE(status && WIFEXITED(*status)) << "the door ended";
+    if (c.told[0].find("Configuration Error.") != npos) {
+      EXPECT_EQ(WEXITSTATUS(*status), 1) << "a configuration error";
+    }
     std::string screen = door().read("screen.txt");
     for (const std::string& line : c.told) EXPECT_NE(screen.find(line), npos) << line << "\n" << screen;
     pollfd p{everywhere.fd, POLLIN, 0};

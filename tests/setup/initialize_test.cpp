@@ -503,6 +503,16 @@ TEST_F(InitializeTest, ReportWithoutATitleAndWithColourOff) {
   EXPECT_EQ(s.substr(s.rfind('\n') + 1), "Color mode is off.");
 }
 
+// A board's own words are passed over, and the report names them, so a
+// misspelt switch (LOCALHOST for LOCAL, COLOUR OFF) is found.
+TEST_F(InitializeTest, ReportNamesTheWordsItIgnored) {
+  ini(board());
+  ASSERT_EQ(start("NODE=2 LOCAL STATUS COLOUR OFF /BOARD:7"), "returned");
+  std::string s = screen();
+  EXPECT_EQ(s.substr(s.rfind('\n') + 1), "Ignored switches  : COLOUR OFF /BOARD:7");
+  EXPECT_NE(s.find("Color mode is on.\n"), std::string::npos) << s;
+}
+
 TEST_F(InitializeTest, ReportOfACallerAtTheBoard) {
   ini(board());
   door_sys({{1, "COM0:"}, {2, "0"}, {4, "3"}, {20, "NG"}});

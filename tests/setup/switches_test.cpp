@@ -1,5 +1,5 @@
-// The command line read once into its switches: any case, anywhere in the
-// line, the arguments joined by blanks as the board's command line was.
+// The command line read once into its switches: whole words in any case and
+// order, the arguments joined by blanks as the board's command line was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,10 +26,11 @@ std::string summary(const Switches& s) {
   flag(s.utf8, "UTF8");
   if (s.charset) out += std::string(out.empty() ? "" : " ") + "CHARSET=[" + *s.charset + "]";
   flag(s.version, "VERSION");
+  for (const std::string& w : s.unknown) out += std::string(out.empty() ? "" : " ") + "?" + w;
   return out;
 }
 
-TEST(Switches, AreFoundAnywhereInAnyCase) {
+TEST(Switches, AreWholeWordsInAnyCaseAndOrder) {
   struct Case {
     const char* line;
     const char* expected;
@@ -39,15 +40,25 @@ TEST(Switches, AreFoundAnywhereInAnyCase) {
       {"NODE=2", "NODE=[2]"},
       {"node=2 local", "NODE=[2 LOCAL] LOCAL"},
       {"  status local color off", "LOCAL COLOR-OFF STATUS"},
-      {"COLOR  OFF", ""},  // the two words with one blank between them
+      {"COLOR  OFF", "?COLOR ?OFF"},  // the two words with one blank between them
       {"data=pcboard.sys NODE=3", "NODE=[3] PCBOARD"},
       {"SOCKET=5 notelnet utf8", "SOCKET=[5] NOTELNET UTF8"},
       {"socket=127.0.0.1:2323", "SOCKET=[127.0.0.1:2323]"},
       {"stdio", "STDIO"},
       {"charset=auto NODE=1", "NODE=[1] CHARSET=[AUTO]"},
-      {"CHARSET=utf8", "UTF8 CHARSET=[UTF8]"},  // the long form of UTF8
+      {"CHARSET=utf8", "CHARSET=[UTF8]"},  // the long form of UTF8, which the set-up reads as it
       {"--version", "VERSION"},
-      {"XNODE=4", "NODE=[4]"},  // inside another word, as the board's line was always read
+      // Only whole words: LOCALHOST is no LOCAL, XNODE=4 no NODE=; such
+      // words are ignored, and kept for the report.
+      {"SOCKET=localhost:2323", "SOCKET=[LOCALHOST:2323]"},
+      {"LOCALHOST NODE=2", "NODE=[2] ?LOCALHOST"},
+      {"XNODE=4", "?XNODE=4"},
+      {"STATUSBAR UTF8X NOTELNETS STDIO2 --VERSIONS", "?STATUSBAR ?UTF8X ?NOTELNETS ?STDIO2 ?--VERSIONS"},
+      {"COLOR OFFICE", "?COLOR ?OFFICE"},
+      {"DATA=PCBOARD.SYSX", "?DATA=PCBOARD.SYSX"},
+      {"SOCKET= LOCAL", "SOCKET=[] LOCAL"},  // a value left out: the set-up refuses it
+      {"NODE=1 NODE=2", "NODE=[1 NODE=2]"},   // the first counts
+      {"BOARD=OURS NODE=1", "NODE=[1] ?BOARD=OURS"},
   };
   for (const Case& c : cases) EXPECT_EQ(summary(read_switches(std::string(c.line))), c.expected) << c.line;
 }

@@ -106,6 +106,14 @@ bool connected_within(int fd, double max_seconds) {
   }
 }
 
+bool names_localhost(const std::string& host) {
+  constexpr std::string_view kName = "localhost";
+  if (host.size() != kName.size()) return false;
+  for (size_t i = 0; i < host.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(host[i])) != kName[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string parse_loopback_port(const std::string& text, LoopbackPort& out) {
@@ -114,11 +122,16 @@ std::string parse_loopback_port(const std::string& text, LoopbackPort& out) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || !parse_port(text.substr(colon + 1), p.port)) return kNoAddress;
   std::string host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+  if (names_localhost(host)) {
+    // The one name taken, and never looked up: a lookup may ask a name
+    // server elsewhere, and a name's answer may lead off this machine.
+    p.address[0] = 127;
+    p.address[3] = 1;
+  } else if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     p.v6 = true;
     if (::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), p.address) != 1) return kNoAddress;
   } else if (::inet_pton(AF_INET, host.c_str(), p.address) != 1) {
-    return kNoAddress;
+    return host.find_first_not_of("0123456789.") == std::string::npos ? kNoAddress : "a name other than localhost";
   }
   if (!is_loopback(p)) return "not a loopback address";
   out = p;

@@ -27,9 +27,10 @@ struct LoopbackPort {
   uint16_t port = 0;
 };
 
-// Reads "A.B.C.D:PORT" or "[IPV6]:PORT" into out. The answer is "" when text
-// is a loopback port, otherwise why it is not one: "not an address and a
-// port" or "not a loopback address".
+// Reads "A.B.C.D:PORT", "[IPV6]:PORT" or "LOCALHOST:PORT" (in any case: the
+// loopback 127.0.0.1; no other name is looked up) into out. The answer is ""
+// when text is a loopback port, otherwise why it is not one: "not an address
+// and a port", "not a loopback address" or "a name other than localhost".
 std::string parse_loopback_port(const std::string& text, LoopbackPort& out);
 
 // Connects to the port, waiting at most max_seconds for the board to accept.
