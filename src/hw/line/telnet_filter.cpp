@@ -9,7 +9,8 @@ namespace hw {
 namespace {
 
 // The options the door takes part in; libtelnet answers every other offer
-// with DONT or WONT, once, as RFC 1143 asks.
+// with DONT or WONT, once, as RFC 1143 asks: compression (COMPRESS,
+// COMPRESS2), the terminal's type and size and the rest among them.
 constexpr telnet_telopt_t kOptions[] = {
     // The door echoes what the caller types itself (masks, fields), so the
     // caller's terminal must not echo too.
@@ -17,6 +18,52 @@ constexpr telnet_telopt_t kOptions[] = {
     // No go-aheads either way: one key at a time.
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
+};
+
+// Every subnegotiation is taken out of the caller's bytes before libtelnet
+// sees them. The door takes part in no option that has one, and libtelnet
+// acts on some whatever was negotiated: IAC SB COMPRESS2 IAC SE from the
+// caller would have it inflate all that follows, so that a few kilobytes
+// become megabytes of keys. Everything else passes unchanged, in order.
+class SubnegotiationStripper {
+ public:
+  void strip(const uint8_t* in, size_t n, std::string& out) {
+    for (size_t i = 0; i < n; ++i) step(in[i], out);
+  }
+
+ private:
+  static constexpr uint8_t kIac = 255, kSb = 250, kSe = 240;
+  enum class State { Data, Iac, Option, Inside, InsideIac };
+
+  void step(uint8_t b, std::string& out) {
+    switch (state_) {
+      case State::Data:
+        if (b == kIac) {
+          state_ = State::Iac;  // held until the next byte says what it starts
+        } else {
+          out.push_back(static_cast<char>(b));
+        }
+        return;
+      case State::Iac:
+        if (b == kSb) {
+          state_ = State::Option;
+        } else {
+          out.push_back(static_cast<char>(kIac));
+          out.push_back(static_cast<char>(b));
+          state_ = State::Data;
+        }
+        return;
+      case State::Option: state_ = State::Inside; return;
+      case State::Inside:
+        if (b == kIac) state_ = State::InsideIac;
+        return;
+      // IAC SE ends it; IAC IAC is a data byte inside it, and anything else
+      // after IAC a broken sequence the caller's: all of it is dropped.
+      case State::InsideIac: state_ = b == kSe ? State::Data : State::Inside; return;
+    }
+  }
+
+  State state_ = State::Data;
 };
 
 class TelnetFilter : public Line {
@@ -57,7 +104,9 @@ class TelnetFilter : public Line {
     for (;;) {
       long n = inner_->receive(raw, std::min(max, sizeof raw));
       if (n <= 0) return n;
-      telnet_recv(telnet_, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+      stripped_.clear();
+      stripper_.strip(raw, static_cast<size_t>(n), stripped_);
+      if (!stripped_.empty()) telnet_recv(telnet_, stripped_.data(), stripped_.size());
       // The answers to the caller's negotiations.
       if (!send_encoded()) return -1;
       if (failed_) return -1;
@@ -113,6 +162,8 @@ class TelnetFilter : public Line {
   }
 
   std::unique_ptr<Line> inner_;
+  SubnegotiationStripper stripper_;
+  std::string stripped_;
   telnet_t* telnet_;
   std::string keys_;
   std::string encoded_;  // for the caller, not sent yet

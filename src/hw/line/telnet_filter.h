@@ -3,7 +3,9 @@
 // door without commands, negotiations or subnegotiations, however the reads
 // split them, and with CR NUL and CR LF as the one Enter they stand for. At
 // the start the door offers to echo and to suppress go-ahead, which puts the
-// caller's terminal in character mode; any other option is refused.
+// caller's terminal in character mode; any other option is refused, and
+// every subnegotiation the caller sends is dropped unread, so that nothing
+// the caller sends can switch on compression or any other option.
 #pragma once
 
 #include <memory>

@@ -67,6 +67,13 @@ TEST(TelnetFilter, TheCallersBytesReachTheDoorAsKeysOnly) {
       {"two Enters", {"\r\0\r\n"s}, "\r\r", ""},
       {"CR CR NUL", {"\r\r\0"s}, "\r\r", ""},
       {"a line feed alone stays", {"A\nB"}, "A\nB", ""},
+      // Compression (MCCP: COMPRESS 85, COMPRESS2 86) is refused whichever
+      // way it is offered or asked for.
+      {"the caller's offer of COMPRESS2 is refused", {"\xff\xfb\x56"}, "", "\xff\xfe\x56"},
+      {"a request for COMPRESS2 is refused", {"\xff\xfd\x56"}, "", "\xff\xfc\x56"},
+      {"a request for COMPRESS is refused", {"\xff\xfd\x55"}, "", "\xff\xfc\x55"},
+      {"a subnegotiation for an option never agreed is dropped", {"A\xff\xfa\x56\xff\xf0" "B"}, "AB", ""},
+      {"a subnegotiation with no option byte yet", {"A\xff\xfa", "\x56", "\xff", "\xf0" "B"}, "AB", ""},
   };
   for (const ReceiveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +83,24 @@ TEST(TelnetFilter, TheCallersBytesReachTheDoorAsKeysOnly) {
     EXPECT_EQ(drain(*t.line), c.keys);
     EXPECT_EQ(t.state.sent, c.answer);
   }
+}
+
+// A caller's IAC SB COMPRESS2 IAC SE does not make the door inflate what
+// follows: a deflate stream of 64 KiB of "Q" and Enter stays the 88 bytes it
+// is, and what follows it reads as keys again.
+TEST(TelnetFilter, TheCallerCannotSwitchOnCompression) {
+  // zlib.compress(b"Q\r" * 32768, 9)
+  const std::string deflated =
+      "\x78\xda\xed\xc2\x81\x10\x00\x00\x00\x03\x21\x82\xc1\xbd\xbf\xcc\x44\xba\x6a\x01"s +
+      std::string(62, '\0') + "\xc0\x0e\x17\x16\x02\xc2"s;
+  ASSERT_EQ(deflated.size(), 88u);
+  Opened t;
+  t.state.sent.clear();
+  t.state.reads = {"\xff\xfa\x56\xff\xf0"s, deflated, "AFTER"};
+  std::string keys = drain(*t.line);
+  EXPECT_EQ(keys.find("QQ"), std::string::npos);
+  EXPECT_EQ(keys, deflated + "AFTER") << "the bytes as they came, none inflated";
+  EXPECT_EQ(t.state.sent, "");
 }
 
 TEST(TelnetFilter, KeysComeOutWhateverRoomTheRingOffers) {
