@@ -17,6 +17,7 @@
 #include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
+#include "support/deflate_bomb.h"
 #include "support/tcp_pair.h"
 
 namespace {
@@ -209,6 +210,23 @@ TEST_F(SocketCaller, AHeadlessDoorReadsNoPhantomKeysFromItsStandardInput) {
     EXPECT_EQ(saw.find("Returning You To The BBS"), npos) << "no sysop key either";
     EXPECT_EQ(door().read("stdout.txt"), "") << "nothing drawn on a terminal it does not have";
   }
+}
+
+// A caller who sends IAC SB COMPRESS2 IAC SE and then a deflate stream: the
+// door inflates nothing (had it done so, 32,768 times Q and Enter would have
+// ended the call at once), reads the stream as the keys it is, and the
+// caller's next keys are served as ever.
+TEST_F(SocketCaller, ACallerCannotSwitchOnCompression) {
+  start(Board::Door32Telnet);
+  size_t at = expect(" =[> ", 0);
+  caller().send(will('\x56') + "\xff\xfa\x56\xff\xf0"s + deflated_q_and_enter());
+  caller().send(kCrNul);  // the stream typed an unknown choice: the menu comes again
+  at = expect(" =[> ", at);
+  EXPECT_EQ(caller().received().find("The Dalvane Trovell Quiz (08/25/92)"), npos) << "no Q was inflated";
+  caller().send("Q" + kCrNul);
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+  EXPECT_NE(caller().received().find(dont('\x56')), npos) << "the offer of COMPRESS2 refused";
 }
 
 // The board listens, names its port on the door's command line, and hands

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/deflate_bomb.h"
 #include "support/memory_line.h"
 #include "hw/line/telnet_filter.h"
 
@@ -86,13 +87,10 @@ TEST(TelnetFilter, TheCallersBytesReachTheDoorAsKeysOnly) {
 }
 
 // A caller's IAC SB COMPRESS2 IAC SE does not make the door inflate what
-// follows: a deflate stream of 64 KiB of "Q" and Enter stays the 88 bytes it
-// is, and what follows it reads as keys again.
+// follows: the deflate stream stays the 88 bytes it is, and what follows it
+// reads as keys again.
 TEST(TelnetFilter, TheCallerCannotSwitchOnCompression) {
-  // zlib.compress(b"Q\r" * 32768, 9)
-  const std::string deflated =
-      "\x78\xda\xed\xc2\x81\x10\x00\x00\x00\x03\x21\x82\xc1\xbd\xbf\xcc\x44\xba\x6a\x01"s +
-      std::string(62, '\0') + "\xc0\x0e\x17\x16\x02\xc2"s;
+  const std::string deflated = testing_support::deflated_q_and_enter();
   ASSERT_EQ(deflated.size(), 88u);
   Opened t;
   t.state.sent.clear();
