@@ -28,9 +28,7 @@ Int rounded(double value) {
   return static_cast<Int>(r);
 }
 
-}  // namespace
-
-double text_value(std::string_view text) {
+double leading_number(std::string_view text, bool exponent_allowed) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   size_t start = i;
@@ -43,7 +41,7 @@ double text_value(std::string_view text) {
   }
   if (digits == 0) return 0;
   size_t end = i;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+  if (exponent_allowed && i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     size_t exp_digits = 0;
@@ -55,6 +53,11 @@ double text_value(std::string_view text) {
     if (c == 'D' || c == 'd') c = 'E';
   return std::strtod(number.c_str(), nullptr);
 }
+
+}  // namespace
+
+double text_value(std::string_view text) { return leading_number(text, true); }
+double speed_value(std::string_view text) { return leading_number(text, false); }
 
 double hex_value(std::string_view text) {
   size_t i = 0;

@@ -11,6 +11,9 @@
 // Skips leading blanks and reads the longest prefix that forms a decimal
 // number (sign, digits, fraction, exponent); 0 when there is none.
 double text_value(std::string_view text);
+// A speed in bits per second: the same, but a speed has no exponent, so
+// reading stops before one (2E40 is 2 and junk, not an overflow).
+double speed_value(std::string_view text);
 // The same for a hexadecimal number (digits 0-9 and A-F in either case).
 double hex_value(std::string_view text);
 

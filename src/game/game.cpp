@@ -27,6 +27,7 @@ namespace {
 constexpr int kConfigFile = 1;
 
 void read_game_settings() {
+  session.routine_name = "read.settings";
   std::string game_over_text, editor_level_text, line;
   while (hw::file_read_line(kConfigFile, line)) {
     ini_value(line, "trovell game over=", game_over_text);

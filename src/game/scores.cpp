@@ -139,6 +139,7 @@ std::string place_label(int n) {
 }  // namespace
 
 void create_score_file() {
+  session.routine_name = "create.score.file";
   game.score_table.fill(kEmptyPlace);
   game.score_table[1] = score_record("MR. TROVELL", 1);
   open_score_file(hw::FileMode::Random);

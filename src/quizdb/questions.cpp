@@ -124,7 +124,10 @@ void record_from_bytes(std::string_view bytes, QuestionRecord& r) {
   fill_field<1>(r.work_type, bytes, 100);
 }
 
-void open_question_file(const std::string& path) { hw::file_open(kQuestionFile, path, hw::FileMode::Random); }
+void open_question_file(const std::string& path) {
+  session.routine_name = "open.question.file";
+  hw::file_open(kQuestionFile, path, hw::FileMode::Random);
+}
 
 int16_t count_questions() {
   int64_t records = hw::file_length(kQuestionFile) / kRecordLength;

@@ -22,7 +22,7 @@ void read_lines(DropText& f) {
   f.skip();                                                         // 15
   session.minutes_granted = to_int16(f.number32() / 60);             // 16: seconds, part minutes dropped
   f.skip(3);                                                        // 17-19
-  session.caller_baud = session.port_baud = f.number32();           // 20
+  session.caller_baud = session.port_baud = f.speed32();            // 20
   session.com_port = f.number();                                    // 21
   if (session.caller_baud == 0) session.com_port = 0;
   f.skip();                                                         // 22

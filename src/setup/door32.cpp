@@ -18,7 +18,7 @@ int16_t ansi_for_emulation(int16_t emulation) { return emulation >= 1 && emulati
 void read_lines(DropText& f, HandedLine& handed_line) {
   handed_line.comm_type = f.number();                          // 1: 0 local, 1 serial, 2 telnet
   handed_line.handle = f.number32();                           // 2
-  session.caller_baud = f.number32();                          // 3
+  session.caller_baud = f.speed32();                           // 3
   session.port_baud = session.caller_baud;
   f.skip();                                                    // 4: the board's name and version
   session.user_record = f.number32();                          // 5

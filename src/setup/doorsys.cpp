@@ -14,7 +14,7 @@ namespace {
 int32_t port_speed(const std::string& line, int32_t caller_baud) {
   if (!line.empty() && line[0] == 'N') return caller_baud;
   if (!line.empty() && line[0] == 'Y') return 19200;
-  return line_number32(line);
+  return speed_number32(line);
 }
 
 // A multi-node VEX system leaves DUMMYLOK.DAT in its main directory; without
@@ -25,7 +25,7 @@ void apply_dummylok_rule() {
 
 void read_lines(DropText& f) {
   session.com_port = port_digit(f.text());                          // 1: COM2:
-  session.caller_baud = f.number32();                               // 2
+  session.caller_baud = f.speed32();                                // 2
   f.skip();                                                         // 3
   session.node_number = f.number();                                 // 4
   session.port_baud = port_speed(f.text(), session.caller_baud);    // 5

@@ -22,6 +22,8 @@ class DropText {
   // The whole line as a number, rounded into the field's width.
   int16_t number();
   int32_t number32();
+  // A line that holds a speed: its number without an exponent.
+  int32_t speed32();
   // A line the file may end before: false, and nothing read, at its end.
   bool optional(std::string& line);
   void skip_optional(int lines);
@@ -34,6 +36,9 @@ class DropText {
 // The line converted the way every reader converts a number.
 int16_t line_number(const std::string& line);
 int32_t line_number32(const std::string& line);
+// A speed field: junk after the number (an exponent among it) is junk, not
+// part of a number too large for any field.
+int32_t speed_number32(const std::string& line);
 // "COM2:" gives 2: the single character at position 4 taken as a number.
 int16_t port_digit(const std::string& line);
 

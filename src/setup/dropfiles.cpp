@@ -29,6 +29,7 @@ void DropText::skip(int lines) {
 
 int16_t DropText::number() { return line_number(text()); }
 int32_t DropText::number32() { return line_number32(text()); }
+int32_t DropText::speed32() { return speed_number32(text()); }
 
 bool DropText::optional(std::string& line) {
   std::string read;
@@ -45,6 +46,7 @@ void DropText::skip_optional(int lines) {
 
 int16_t line_number(const std::string& line) { return to_int16(text_value(line)); }
 int32_t line_number32(const std::string& line) { return to_int32(text_value(line)); }
+int32_t speed_number32(const std::string& line) { return to_int32(speed_value(line)); }
 
 int16_t port_digit(const std::string& line) { return line.size() < 4 ? 0 : line_number(line.substr(3, 1)); }
 

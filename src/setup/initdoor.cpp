@@ -203,7 +203,7 @@ void second_pass(Settings& s) {
     ini_value(line, node + " LOCK=", s.lock_text);
     ini_value(line, node + " BAUD=", s.baud_text);
   });
-  if (s.lock_text == "LOCKED") session.port_baud = to_int32(text_value(s.baud_text));
+  if (s.lock_text == "LOCKED") session.port_baud = to_int32(speed_value(s.baud_text));
 }
 
 [[noreturn]] void socket_switch_refused(const std::string& value, const std::string& why) {

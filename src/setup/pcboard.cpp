@@ -61,8 +61,8 @@ int16_t read_pcbsys() {
     session.local_mode = 1;
   } else {
     session.local_mode = 0;
-    session.port_baud = line_number32(port_speed);
-    session.caller_baud = line_number32(connect_speed);
+    session.port_baud = speed_number32(port_speed);
+    session.caller_baud = speed_number32(connect_speed);
   }
   session.user_record = int16_at(sys, kSysUserRecord);
   session.minutes_granted = int16_at(sys, kSysMinutes);

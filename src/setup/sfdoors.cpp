@@ -16,7 +16,7 @@ void read_lines(DropText& f) {
   session.last_name = capitalise(session.last_name);
   session.user_password = trim_right(f.text());                     // 3
   session.first_name = nuls_as_blanks(f.text());                    // 4
-  session.caller_baud = f.number32();                               // 5
+  session.caller_baud = f.speed32();                                // 5
   if (session.caller_baud == 0) session.local_mode = 1;
   session.com_port = f.number();                                    // 6
   session.minutes_granted = f.number();                             // 7
@@ -30,7 +30,7 @@ void read_lines(DropText& f) {
   // Line 19 FALSE: the port runs at its own speed, given on line 20.
   std::string fixed_speed = f.text();                               // 19
   std::string port_speed = f.text();                                // 20
-  session.port_baud = fixed_speed == "FALSE" ? line_number32(port_speed) : session.caller_baud;
+  session.port_baud = fixed_speed == "FALSE" ? speed_number32(port_speed) : session.caller_baud;
   f.skip(3);                                                        // 21-23
   session.node_number = f.number();                                 // 24
   f.skip(6);                                                        // 25-30

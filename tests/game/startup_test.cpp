@@ -1,6 +1,11 @@
 // The real start-up and main menu, run with scripted local keys against the
 // in-memory screen.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "hw/console/console.h"
 #include "quizdb/game_state.h"
@@ -86,6 +91,41 @@ TEST(StartupTest, MissingFilesAndSettings) {
     EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 1);
     EXPECT_TRUE(h.screen_contains("Woops! Can't find " + door.path("TROVELL/TROVELL.DAT")));
     EXPECT_TRUE(h.screen_contains("The game has not been set up. Run SETUP."));
+  }
+}
+
+// What the start-up does after the drop file fails under a name of its own,
+// not under the reader's: a score file that is a FIFO or a directory, a
+// question file that is a link.
+TEST(StartupTest, AFailureAfterTheSetUpIsLoggedUnderItsOwnRoutine) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDoor&)> spoil;
+    const char* routine;
+  };
+  const Case cases[] = {
+      {"a FIFO as the score file",
+       [](TempDoor& d) { ASSERT_EQ(::mkfifo(d.path("TROVELL/TROVELL.SCR").c_str(), 0600), 0); }, "create.score.file"},
+      {"a directory as the score file",
+       [](TempDoor& d) { std::filesystem::create_directory(d.path("TROVELL/TROVELL.SCR")); }, "create.score.file"},
+      {"a link as the question file",
+       [](TempDoor& d) {
+         std::filesystem::rename(d.path("TROVELL/TROVELL.DAT"), d.path("QUESTIONS.DAT"));
+         std::filesystem::create_symlink(d.path("QUESTIONS.DAT"), d.path("TROVELL/TROVELL.DAT"));
+       },
+       "open.question.file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDoor door;
+    door.write_local_ini();
+    door.install_sample_questions();
+    c.spoil(door);
+    DoorHarness h;
+    h.keys.type(13);  // the report waits for Enter at the local keyboard
+    EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 2);
+    std::string log = door.exists("ERROR.LOG") ? door.read("ERROR.LOG") : "";
+    EXPECT_NE(log.find(std::string("occured in program subroutine [ ") + c.routine + " ]"), std::string::npos) << log;
   }
 }
 

@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"line 5 Y is the locked 19200", {{2, "2400"}, {5, "Y"}}, port_baud, "19200"},
         LineCase{"line 5 a number is the port speed", {{2, "2400"}, {5, "38400"}}, port_baud, "38400"},
         LineCase{"line 5 in lower case is no switch", {{2, "2400"}, {5, "n"}}, port_baud, "0"},
+        // A speed has no exponent: what follows the number is junk.
+        LineCase{"speeds with exponents are the numbers before them", {{2, "2E40"}, {5, "1E9"}},
+                 [] { return num(session.caller_baud) + " " + num(session.port_baud); }, "2 1"},
+        LineCase{"a speed of junk is 0", {{2, "fast"}, {5, "N"}}, port_baud, "0"},
         LineCase{"line 20 GR is ANSI", {{20, "GR"}}, ansi, "1"},
         LineCase{"line 20 NG is plain", {{20, "NG"}}, ansi, "0"},
         LineCase{"line 20 gr is plain", {{20, "gr"}}, ansi, "0"},
@@ -689,14 +693,28 @@ TEST_F(PcboardTest, BinaryGarbageIsReadOrFailsCleanly) {
   EXPECT_EQ(hw::free_file_number(), 1);
 }
 
-TEST_F(PcboardTest, SpeedTooLargeIsOverflow) {
-  std::string record = pcboard_sys();
-  put(record, 13, "99999");
-  sys(record);
-  EXPECT_EQ(error_of(read_pcbsys), 0);  // 32-bit
-  put(record, 18, "9E+99");
-  sys(record);
-  EXPECT_EQ(error_of(read_pcbsys), 6);
+TEST_F(PcboardTest, ASpeedIsTheNumberBeforeAnyJunk) {
+  struct Case {
+    const char* port;
+    const char* connect;
+    int32_t port_baud, caller_baud;
+  } cases[] = {
+      {"99999", "38400", 99999, 38400},  // 32-bit
+      {"38400", "9E+99", 38400, 9},      // no exponent in a speed: no overflow
+      {"2E40 ", "2E40 ", 2, 2},
+      {"1D9  ", "96OO ", 1, 96},
+      {"X2400", "     ", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + "/" + c.connect);
+    std::string record = pcboard_sys();
+    put(record, 13, c.port);
+    put(record, 18, c.connect);
+    sys(record);
+    EXPECT_EQ(error_of(read_pcbsys), 0);
+    EXPECT_EQ(session.port_baud, c.port_baud);
+    EXPECT_EQ(session.caller_baud, c.caller_baud);
+  }
 }
 
 }  // namespace
