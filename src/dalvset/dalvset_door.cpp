@@ -29,6 +29,7 @@ std::string score_file_path(const std::string& door_dir) { return door_dir + "TR
 std::string door_subdirectory(const std::string& door_dir) { return door_dir + "TROVELL"; }
 
 std::string failure_text(const RunTimeError& e) {
+  if (!e.refused_because.empty()) return e.refused_because;
   switch (e.number) {
     case errors::kFileNotFound: return "no such file";
     case errors::kPathNotFound: return "a directory on the path is missing";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <ostream>
 
@@ -10,6 +9,7 @@
 #include "dalvset/dalvset_door.h"
 #include "door/numbers.h"
 #include "hw/host/errors.h"
+#include "hw/host/files.h"
 #include "quizdb/question_csv.h"
 
 namespace {
@@ -177,11 +177,12 @@ int dalvset_export(const std::string& door_dir, const std::string& output_path, 
   if (output_path.empty()) {
     out << csv;
   } else {
-    std::ofstream to(output_path, std::ios::binary | std::ios::trunc);
-    to << csv;
-    to.close();
-    if (!to) {
-      err << "dalvset: cannot write " << output_path << "\n";
+    // The answers in plain text: never into a link, a FIFO or another
+    // user's file left at the path.
+    try {
+      hw::file_write_whole(output_path, csv, hw::Owner::Door);
+    } catch (const RunTimeError& e) {
+      err << "dalvset: cannot write " << output_path << ": " << failure_text(e) << "\n";
       return 1;
     }
   }

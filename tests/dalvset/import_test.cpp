@@ -34,6 +34,19 @@ TEST(DalvsetImportTest, ImportThenExportGivesBackTheCsvByteForByte) {
   EXPECT_EQ(read_file(door.path + "out.csv"), csv);
 }
 
+// The export holds every answer in plain text: a link left at its path is
+// not followed, and says so.
+TEST(DalvsetImportTest, AnExportIsNotWrittenThroughALink) {
+  Door door;
+  door.store(kThree);
+  write_file(door.path + "elsewhere.txt", "the sysop's notes\n");
+  fs::create_symlink(door.path + "elsewhere.txt", door.path + "out.csv");
+  Finished exported = dalvset({"export", "--output", door.path + "out.csv"}, door.path + "DALVANE.INI");
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_TRUE(contains(exported.err, "cannot write " + door.path + "out.csv: it is a symbolic link")) << exported.err;
+  EXPECT_EQ(read_file(door.path + "elsewhere.txt"), "the sysop's notes\n");
+}
+
 TEST(DalvsetImportTest, AddedQuestionsGoAfterTheLastWholeRecord) {
   Door door;
   door.store(kThree);

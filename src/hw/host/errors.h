@@ -75,6 +75,10 @@ struct RunTimeError {
   // A set-up failure the handler reports (a drop path without a directory)
   // is still a door that could not start.
   int exit_status = kExitErrorReport;
+  // What stood at the path of a file the door would not write into (a
+  // symbolic link, a FIFO, another user's file), for the sysop; empty for
+  // every other failure.
+  std::string refused_because{};
 };
 
 // The program ends here (LEAVE, CARRIER, a set-up message, the handler).

@@ -100,7 +100,8 @@ int open_to_read(const std::string& path) {
 }
 
 [[noreturn]] void refuse(int number, const std::string& path, const std::string& why) {
-  throw RunTimeError{number, path + " is " + why + ", not a file the door writes: it was left as it is"};
+  throw RunTimeError{number, path + " is " + why + ", not a file the door writes: it was left as it is",
+                     kExitErrorReport, "it is " + why + ", not a file to write into: left as it is"};
 }
 
 // Refuses what an open to write found, unless it is a regular file (of the
