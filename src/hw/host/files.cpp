@@ -121,6 +121,12 @@ void check_writable(int fd, const std::string& path, Owner owner) {
     ::close(fd);
     refuse(errors::kPermissionDenied, path, "another user's file (user " + std::to_string(st.st_uid) + ")");
   }
+  // A second name of some other file (a hard link made there) would have
+  // the door write into that file.
+  if (owner == Owner::Door && st.st_nlink > 1) {
+    ::close(fd);
+    refuse(errors::kPermissionDenied, path, "a second name of another file (a hard link)");
+  }
 }
 
 // Opens to write without blocking (a FIFO nobody reads would hold the open

@@ -90,14 +90,15 @@ std::string detail_of(const std::function<void()>& step) {
 }
 
 // What another user (or a careless sysop) may have left where the door
-// writes: a link to a file of the door's user, a FIFO, another user's
-// world-writable file. A write open refuses each without waiting, says what it
+// writes: a link to a file of the door's user (symbolic or hard), a FIFO,
+// another user's world-writable file. A write open refuses each without waiting, says what it
 // found, and leaves it (and a link's target) as it was.
 TEST(SpecialFilesTest, AWriterRefusesWhatItDidNotExpectAtItsPath) {
   TempDoor door;
   door.write("TARGET", "the door user's own file");
   std::filesystem::create_symlink(door.path("TARGET"), door.path("LINK"));
   ASSERT_EQ(::mkfifo(door.path("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(::link(door.path("TARGET").c_str(), door.path("HARDLINK").c_str()), 0);
   door.write("OTHERS", "planted");
   ::chmod(door.path("OTHERS").c_str(), 0666);
   bool others_made = ::geteuid() == 0 && ::chown(door.path("OTHERS").c_str(), 65534, 65534) == 0;
@@ -111,6 +112,7 @@ TEST(SpecialFilesTest, AWriterRefusesWhatItDidNotExpectAtItsPath) {
       {"LINK", hw::Owner::Anyone, 75, "is a symbolic link"},
       {"FIFO", hw::Owner::Anyone, 53, "is a FIFO"},
       {"OTHERS", hw::Owner::Door, 70, "is another user's file"},
+      {"HARDLINK", hw::Owner::Door, 70, "is a second name of another file"},
       {"OTHERS", hw::Owner::Anyone, 0, ""},  // a shared data file a board set up
       {"NEW", hw::Owner::Door, 0, ""},
   };
