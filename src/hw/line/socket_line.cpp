@@ -106,6 +106,17 @@ bool connected_within(int fd, double max_seconds) {
   }
 }
 
+// Letters, digits, hyphens and dots, with a letter among them.
+bool looks_like_a_name(const std::string& host) {
+  bool letter = false;
+  for (char c : host) {
+    auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '-' && c != '.') return false;
+    letter = letter || std::isalpha(u);
+  }
+  return letter;
+}
+
 bool names_localhost(const std::string& host) {
   constexpr std::string_view kName = "localhost";
   if (host.size() != kName.size()) return false;
@@ -131,7 +142,7 @@ std::string parse_loopback_port(const std::string& text, LoopbackPort& out) {
     p.v6 = true;
     if (::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), p.address) != 1) return kNoAddress;
   } else if (::inet_pton(AF_INET, host.c_str(), p.address) != 1) {
-    return host.find_first_not_of("0123456789.") == std::string::npos ? kNoAddress : "a name other than localhost";
+    return looks_like_a_name(host) ? "a name other than localhost" : kNoAddress;
   }
   if (!is_loopback(p)) return "not a loopback address";
   out = p;

@@ -158,7 +158,12 @@ TEST(LoopbackPort, OnlyAnAddressOnThisMachineAndAPortAreTaken) {
       {"127.0.0.1:23X", "not an address and a port", 0},
       {"127.0.0.1:-23", "not an address and a port", 0},
       {"127.1:23", "not an address and a port", 0},
-      {"LOCALHOST:23", "not an address and a port", 0},
+      {"LOCALHOST:23", "", 23},  // 127.0.0.1, in any case
+      {"localhost:2323", "", 2323},
+      {"LOCALHOST:", "not an address and a port", 0},
+      {"EXAMPLE.COM:23", "a name other than localhost", 0},  // never looked up
+      {"LOCALHOST.EXAMPLE.COM:23", "a name other than localhost", 0},
+      {"[LOCALHOST]:23", "not an address and a port", 0},
       {"::1:23", "not an address and a port", 0},
       {"[::1:23", "not an address and a port", 0},
       {":23", "not an address and a port", 0},
