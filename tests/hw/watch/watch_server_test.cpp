@@ -358,21 +358,28 @@ TEST_F(WatchServerTest, TheSocketIsTheOwnersAloneAndGoesWithTheServer) {
   EXPECT_NE(::lstat(path.c_str(), &st), 0) << "removed";
 }
 
-enum class Before { Nothing, StaleSocket, LiveDoor, OrdinaryFile, TooLongForAnAddress };
+enum class Before { Nothing, StaleSocket, LiveDoor, OrdinaryFile, TooLongForAnAddress, LinkToAnotherSocket,
+                    OthersStaleSocket };
 
 TEST(WatchServerSocket, TakesTheSocketsPlaceOnlyWhenNoDoorAnswersThere) {
   struct Case {
     Before before;
     bool listens;
+    const char* refusal;  // what the server says of what it found
   };
   const Case cases[] = {
-      {Before::Nothing, true},
-      {Before::StaleSocket, true},  // left by a door that was killed
-      {Before::LiveDoor, false},    // another door runs as this node: leave it be
-      {Before::OrdinaryFile, false},
-      {Before::TooLongForAnAddress, true},
+      {Before::Nothing, true, ""},
+      {Before::StaleSocket, true, ""},  // left by a door that was killed
+      {Before::LiveDoor, false, "a door already answers on "},  // another door runs as this node: leave it be
+      {Before::OrdinaryFile, false, "is a regular file, not this node's watch socket"},
+      {Before::TooLongForAnAddress, true, ""},
+      // Put there to lead this node's watchers to another node, or left by
+      // another user: neither is this node's to remove.
+      {Before::LinkToAnotherSocket, false, "is a symbolic link, not this node's watch socket"},
+      {Before::OthersStaleSocket, false, "is another user's socket"},
   };
   for (const Case& c : cases) {
+    if (c.before == Before::OthersStaleSocket && ::geteuid() != 0) continue;  // only root can give a socket away
     SCOPED_TRACE(static_cast<int>(c.before));
     TempDoor door;
     std::string dir = door.dir();
@@ -388,9 +395,26 @@ TEST(WatchServerSocket, TakesTheSocketsPlaceOnlyWhenNoDoorAnswersThere) {
       ASSERT_TRUE(live.listen(path, {1, "SOMEONE ELSE", "11:00"}));
     } else if (c.before == Before::OrdinaryFile) {
       door.write("TROVELL/NODE1.SOCK", "not a socket");
+    } else if (c.before == Before::LinkToAnotherSocket) {
+      ASSERT_TRUE(live.listen(watch::socket_path(dir, 2), {2, "SOMEONE ELSE", "11:00"}));
+      std::filesystem::create_symlink(watch::socket_path(dir, 2), path);
+    } else if (c.before == Before::OthersStaleSocket) {
+      testing_support::leave_stale_socket(path);
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
     hw::WatchServer server;
     EXPECT_EQ(server.listen(path, {1, "JOHN DOE", "12:00"}), c.listens);
+    EXPECT_NE(server.refusal().find(c.refusal), std::string::npos) << server.refusal();
+    if (c.listens) {
+      EXPECT_EQ(server.refusal(), "");
+    }
+    if (c.before == Before::LinkToAnotherSocket || c.before == Before::OthersStaleSocket) {
+      struct stat st {};
+      EXPECT_EQ(::lstat(path.c_str(), &st), 0) << "left where it was";
+      server.close();
+      live.close();
+      continue;
+    }
     if (c.before == Before::OrdinaryFile) {
       EXPECT_EQ(door.read("TROVELL/NODE1.SOCK"), "not a socket");
     }
