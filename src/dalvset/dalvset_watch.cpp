@@ -41,7 +41,10 @@ next in line gets the keyboard when the one who has it leaves.
 Every node with a caller on a line offers its screen, and so does one that
 runs without a terminal; a local session at a terminal does not. The socket
 is TROVELL/NODE<n>.SOCK in the door directory, which only the door's own
-user and root may use. The socket goes when the door ends.
+user and root may use. The socket goes when the door ends. Before it shows
+or sends anything, dalvset watch asks the node its number: a link or a file
+at the socket's name, or a socket that answers for another node, is left
+alone.
 )";
 
 namespace watch = hw::watch;
@@ -98,8 +101,10 @@ bool check_node_number(Watching& w, const std::string& path, int node, std::ostr
 bool join(Watching& w, const std::string& door_dir, int node, std::ostream& err) {
   std::string path = watch::socket_path(door_dir, node);
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    err << "dalvset: node " << node << ": " << path << " is a symbolic link, not the node's watch socket: left it alone\n";
+  fs::file_status st = fs::symlink_status(path, ec);
+  if (fs::is_symlink(st) || (fs::exists(st) && !fs::is_socket(st))) {
+    err << "dalvset: node " << node << ": " << path << " is " << (fs::is_symlink(st) ? "a symbolic link" : "no socket")
+        << ", not the node's watch socket: left it alone\n";
     return false;
   }
   if (std::string why = w.client.connect(path); !why.empty()) {

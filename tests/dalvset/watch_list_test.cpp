@@ -1,5 +1,6 @@
 // dalvset watch's list of running nodes: what a node says of its caller is
 // shown to the sysop, never obeyed by the sysop's terminal.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -74,8 +75,9 @@ TEST(WatchListTest, ANameOfPlainLettersKeepsTheColumns) {
 namespace {
 
 // A name made beforehand at node 1's socket's path that leads to node 2's
-// socket: a link, or a second name for the same socket. dalvset watch 1
-// neither shows node 2 nor sends it a key, and the list says so.
+// socket (a link, or a second name for the same socket), or a file in its
+// place. dalvset watch 1 neither shows node 2 nor sends it a key, and the
+// list shows node 1 with the reason.
 TEST(WatchListTest, ASocketThatLeadsToAnotherNodeIsLeftAlone) {
   struct Case {
     const char* what;
@@ -85,6 +87,7 @@ TEST(WatchListTest, ASocketThatLeadsToAnotherNodeIsLeftAlone) {
   const Case cases[] = {
       {"a symbolic link", [](const char* t, const char* n) { return ::symlink(t, n); }, "is a symbolic link"},
       {"a second name", [](const char* t, const char* n) { return ::link(t, n); }, "leads to node 2, not to node 1"},
+      {"a file", [](const char*, const char* n) { return ::close(::creat(n, 0600)); }, "is no socket"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
