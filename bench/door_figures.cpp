@@ -547,6 +547,45 @@ FloodFigures measure_flood() {
   return f;
 }
 
+// A board ends its door with SIGTERM while the door is still reading a huge
+// DALVANE.INI (512 MiB of short lines): how long the door takes to go.
+struct SignalWhileReading {
+  double worst = 0;  // seconds from the signal to the door's end
+  int runs = 0;
+};
+
+SignalWhileReading measure_signal_while_reading() {
+  std::string pattern = (fs::temp_directory_path() / "trovell-figures.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) fail("no temporary directory");
+  std::string ini = pattern + "/DALVANE.INI";
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "BBS NAME=Bench Board\r\nNODES=1\r\nNODE1=" << pattern << "/DOOR.SYS\r\n";
+    std::string lines;
+    for (int i = 0; i < 65536; ++i) lines += "REM a short line\r\n";
+    for (size_t written = 0; written < (size_t{512} << 20); written += lines.size()) out << lines;
+    if (!out) fail("cannot write " + ini);
+  }
+  SignalWhileReading s;
+  for (; s.runs < 6; ++s.runs) {
+    pid_t pid = spawn({g_binary, "NODE=1"}, {"DALVANE=" + ini}, -1, -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the first pass
+    auto signalled = Clock::now();
+    ::kill(pid, SIGTERM);
+    while (::waitpid(pid, nullptr, WNOHANG) != pid) {
+      if (seconds_since(signalled) > 30) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    s.worst = std::max(s.worst, seconds_since(signalled));
+  }
+  fs::remove_all(pattern);
+  return s;
+}
+
 // ------------------------------------------------------------ the table
 
 struct Row {
@@ -586,7 +625,7 @@ void print(const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // door_figures [TROVELL_BINARY] [search|echo|start|idle|flood]...: the
+  // door_figures [TROVELL_BINARY] [search|echo|start|idle|flood|signal]...: the
   // figures named, or all of them.
   g_binary = TROVELL_BINARY;
   std::vector<std::string> only;
@@ -650,6 +689,14 @@ int main(int argc, char** argv) {
     rows.push_back({"a caller flooding the line: CPU a megabyte", fixed(f.door.cpu_per_mb * 1e3, 1) + " ms",
                     fixed(f.floor.cpu_per_mb * 1e3, 1) + " ms (cat)", fixed(cpu_ratio, 1) + "x", "at most 10x",
                     f.floor.cpu_per_mb > 0 && cpu_ratio <= 10});
+    }
+
+    if (wanted("signal")) {
+    std::fprintf(stderr, "a signal while a huge file is read...\n");
+    SignalWhileReading s = measure_signal_while_reading();
+    rows.push_back({"SIGTERM while 512 MiB of DALVANE.INI is read: to the door's end, worst of " +
+                        std::to_string(s.runs),
+                    fixed(s.worst * 1e3, 1) + " ms", "", "", "at most 1 s", s.worst <= 1.0});
     }
   } catch (std::exception& e) {
     std::fprintf(stderr, "door_figures: %s\n", e.what());
