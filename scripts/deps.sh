@@ -2,9 +2,10 @@
 # Installs the Debian packages the door needs to build and test, when missing.
 set -euo pipefail
 # dpkg-dev and man-db: the install test makes the Debian package and renders
-# the manual pages.
+# the manual pages. libsodium-dev (found through pkg-config): the league's
+# Ed25519 signatures, in dalvset only.
 needed=(cmake g++ make googletest libgtest-dev libbenchmark-dev libncurses-dev libtelnet-dev tmux python3
-        dpkg-dev man-db)
+        dpkg-dev man-db pkg-config libsodium-dev)
 missing=()
 for pkg in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -6,6 +6,7 @@
 
 #include "dalvset/dalvset.h"
 #include "dalvset/dalvset_init.h"
+#include "dalvset/dalvset_league.h"
 #include "dalvset/dalvset_questions.h"
 #include "dalvset/dalvset_scores.h"
 #include "dalvset/dalvset_watch.h"
@@ -31,7 +32,8 @@ constexpr Command kCommands[] = {
     {"export", "export", "write the question file as CSV", export_command},
     {"list", "list", "show the questions with their record numbers", list_command},
     {"check", "check", "look for damaged records and shared character names", check_command},
-    {"scores", "scores", "print the top ten as a bulletin for the board, plain or --ansi", scores_command},
+    {"scores", "scores", "print the top ten as a bulletin for the board, plain or --ansi;\n--league: the league's network top ten", scores_command},
+    {"league", "league COMMAND", "the board's part in a league of boards: init, export,\nimport, status, trust, reset, exclude, roster", league_command},
     {"watch", "watch [NODE]",
      "watch and type on a node that offers its screen; without\nNODE, list the nodes running now",
      watch_command},

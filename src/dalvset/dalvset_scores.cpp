@@ -4,12 +4,13 @@
 
 #include "dalvset/dalvset_cli.h"
 #include "dalvset/dalvset_door.h"
+#include "dalvset/dalvset_league.h"
 #include "game/bulletin.h"
 
 namespace {
 
 constexpr const char* kScoresHelp =
-    R"(Usage: dalvset [--dir DIR] scores [--ansi] [--output FILE]
+    R"(Usage: dalvset [--dir DIR] scores [--league] [--ansi] [--output FILE]
 
 Prints the top ten of the score file (TROVELL/TROVELL.SCR) as a bulletin for
 the board: the places as the door's score screen shows them, in plain text,
@@ -22,6 +23,8 @@ For a bulletin kept up to date by the door itself after every game, set
 trovell bulletin= in DALVANE.INI instead.
 
 Options:
+  --league            the league's network top ten (TROVELL/LEAGUE.SCR,
+                      written by dalvset league import) instead
   --ansi              colours and the frame (for an .ANS bulletin)
   -o, --output FILE   write FILE instead of standard output: the whole
                       bulletin is written beside it and renamed over it, so
@@ -59,10 +62,13 @@ int dalvset_scores(const std::string& door_dir, bool ansi, const std::string& ou
 }
 
 int scores_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  ParsedArgs p = parse_args(args, flags_with({{"--ansi", nullptr, false}, {"--output", "-o", true}}));
+  ParsedArgs p = parse_args(args, flags_with({{"--ansi", nullptr, false},
+                                              {"--output", "-o", true},
+                                              {"--league", nullptr, false}}));
   if (p.has("--help")) return shown(out, kScoresHelp);
-  expect_words(p, 0, "dalvset scores [--ansi] [--output FILE]");
+  expect_words(p, 0, "dalvset scores [--league] [--ansi] [--output FILE]");
   std::string dir;
   if (!find_door_dir(p, dir, err)) return 1;
+  if (p.has("--league")) return dalvset_league_scores(dir, p.has("--ansi"), text_flag(p, "--output", ""), out, err);
   return dalvset_scores(dir, p.has("--ansi"), text_flag(p, "--output", ""), out, err);
 }

@@ -1,5 +1,6 @@
 #include "game/bulletin.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "door/ansi.h"
@@ -16,7 +17,6 @@ constexpr size_t kRecord = 60;
 constexpr size_t kNameWidth = 49;
 constexpr size_t kShown = 56;  // the name and the score field; the record's four last blanks are left out
 constexpr const char* kLineEnd = "\r\n";
-constexpr const char* kHeading = "==== TROVELL QUIZ TOP TEN ====";
 
 // The score screen's colours.
 constexpr const char* kHeadingColour = ansi::kBrightMagenta;
@@ -66,8 +66,13 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string plain_bulletin(const ScoreTable& table) {
-  std::string text = std::string(15, ' ') + kHeading + kLineEnd + std::string(kRecord, '-') + kLineEnd;
+// Centred over the 60 columns of the records: 15 blanks before the board's.
+std::string centred_heading(std::string_view heading) {
+  return std::string((kRecord - std::min(heading.size(), kRecord)) / 2, ' ') + std::string(heading);
+}
+
+std::string plain_bulletin(const ScoreTable& table, std::string_view heading) {
+  std::string text = centred_heading(heading) + kLineEnd + std::string(kRecord, '-') + kLineEnd;
   for (int n = 1; n <= kPlaces; ++n) text += trimmed(place_label(n) + shown_record(table[n])) + kLineEnd;
   return text + std::string(kRecord, '-') + kLineEnd;
 }
@@ -76,10 +81,11 @@ std::string framed(char left, const std::string& inside, char right) {
   return std::string(kFrameColour) + left + inside + kFrameColour + right + kLineEnd;
 }
 
-std::string ansi_bulletin(const ScoreTable& table) {
-  size_t margin = (kInside - std::string_view(kHeading).size()) / 2;
-  std::string heading = std::string(kHeadingColour) + std::string(margin, ' ') + kHeading +
-                        std::string(kInside - margin - std::string_view(kHeading).size(), ' ');
+std::string ansi_bulletin(const ScoreTable& table, std::string_view title) {
+  title = title.substr(0, kInside);
+  size_t margin = (kInside - title.size()) / 2;
+  std::string heading = std::string(kHeadingColour) + std::string(margin, ' ') + std::string(title) +
+                        std::string(kInside - margin - title.size(), ' ');
   std::string text = std::string(kNormal) + framed(kTopLeft, std::string(kInside, kDoubleAcross), kTopRight);
   text += framed(kDoubleDown, heading, kDoubleDown);
   text += framed(kJoinLeft, std::string(kRuleColour) + std::string(kInside, kSingleAcross), kJoinRight);
@@ -118,8 +124,12 @@ ScoreTable score_table_from_bytes(std::string_view bytes) {
   return table;
 }
 
-std::string score_bulletin(const ScoreTable& table, BulletinForm form) {
-  return form == BulletinForm::Ansi ? ansi_bulletin(table) : plain_bulletin(table);
+std::string league_heading(std::string_view league_name) {
+  return "==== " + std::string(league_name.substr(0, 32)) + " LEAGUE TOP TEN ====";
+}
+
+std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::string_view heading) {
+  return form == BulletinForm::Ansi ? ansi_bulletin(table, heading) : plain_bulletin(table, heading);
 }
 
 void write_score_bulletin(const ScoreTable& table) {

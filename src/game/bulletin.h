@@ -24,7 +24,11 @@ BulletinForm bulletin_form_for(std::string_view path);
 // as empty places for the rest.
 ScoreTable score_table_from_bytes(std::string_view bytes);
 
-std::string score_bulletin(const ScoreTable& table, BulletinForm form);
+// The board's own heading, and the league's network table's.
+constexpr std::string_view kTopTenHeading = "==== TROVELL QUIZ TOP TEN ====";
+std::string league_heading(std::string_view league_name);
+
+std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::string_view heading = kTopTenHeading);
 
 // The door's hook, inside the score table's write: puts the bulletin for the
 // table in place of the file the configuration names, at once, so a board
