@@ -33,9 +33,11 @@ void read_game_settings() {
     ini_value(line, "trovell game over=", game_over_text);
     ini_value(line, "trovell editor level=", editor_level_text);
     ini_value(line, "trovell bulletin=", game.bulletin_path);
+    ini_value(line, "trovell league=", game.league_name);
   }
   // A path, so a blank after the = is not part of it.
   game.bulletin_path.erase(0, game.bulletin_path.find_first_not_of(' '));
+  game.league_name.erase(0, game.league_name.find_first_not_of(' '));
   hw::close_all_files();
   game.game_over_limit = to_int32(text_value(game_over_text));
   game.editor_level = to_int16(text_value(editor_level_text));
@@ -163,6 +165,9 @@ void main_menu() {
     ansi_print(ansi::kBrightGreen);
     color_print(session.crlf + "  Would you like to:" + session.crlf, kNoBell, kEndLine);
     color_print("^[{P^]}lay quiz``^[{S^]}ee scores``^[{V^]}iew instructions", kNoBell, kEndLine);
+    // Only a board in a league has the network's table; every other board's
+    // menu is as it always was.
+    if (!game.league_name.empty()) color_print("^[{N^]}etwork top ten", kNoBell, kEndLine);
     if (game.editor_level <= session.security_level) color_print("^[{E^]}dit quiz database", kNoBell, kEndLine);
     color_print("^[{Q^]}uit game", kNoBell, kSameLine);
     color_print("````@ =[> ", kNoBell, kSameLine);
@@ -175,6 +180,8 @@ void main_menu() {
       run_editor();
     } else if (choice == "S") {
       READ_SCORES();
+    } else if (choice == "N" && !game.league_name.empty()) {
+      read_league_scores();
     } else if (choice == "P") {
       quiz_sequence();
     } else if (choice == "Q") {

@@ -46,6 +46,10 @@ void set_shuffle_seed(unsigned seed);
 void create_score_file();
 void write_scores();
 void READ_SCORES();
+// The league's network top ten (TROVELL/LEAGUE.SCR, which dalvset league
+// import writes), shown as the board's own.
+std::string league_score_path();
+void read_league_scores();
 
 // The error handler: reports the failure, logs it, releases the line.
 void error_handler(const RunTimeError& failure);

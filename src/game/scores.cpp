@@ -20,6 +20,8 @@
 #include "game/bulletin.h"
 #include "game/game.h"
 #include "hw/host/files.h"
+#include "hw/console/console.h"
+#include "quizdb/access.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 #include "setup/session.h"
@@ -173,18 +175,34 @@ void write_scores() {
   hw::file_close(kScoreFile);
 }
 
-void READ_SCORES() {
-  session.routine_name = "READ.SCORES";
-  clear_screen();
-  // Read-only: a table the sysop has made read-only still shows.
-  open_score_file(hw::FileMode::Binary);
+namespace {
+
+// Read-only: a table the sysop has made read-only still shows.
+void read_table_shared(const std::string& path) {
+  hw::file_open(kScoreFile, path, hw::FileMode::Binary);
   {
     hw::FileLock lock(kScoreFile, false);
     read_table();
   }
   hw::file_close(kScoreFile);
+}
+
+// The names of the network's table come from other boards: no colour code
+// and no control character in them may act on the caller's terminal.
+std::string harmless_record(const std::string& record) {
+  std::string out;
+  for (char c : record) {
+    auto u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u == 0x7f ? '?' : c;
+  }
+  return out;
+}
+
+enum class Names { AsMarkup, AsText };
+
+void show_table(const std::string& heading, Names names) {
   ansi_print(ansi::kBrightMagenta);
-  color_print(std::string(15, ' ') + "==== TROVELL QUIZ TOP TEN ====", kNoBell, kEndLine);
+  color_print(std::string((60 - std::min<size_t>(heading.size(), 60)) / 2, ' ') + heading, kNoBell, kEndLine);
   ansi_print(ansi::kBrightGreen);
   color_print(std::string(60, '-'), kNoBell, kEndLine);
   ansi_print(ansi::kBrightYellow);
@@ -192,9 +210,36 @@ void READ_SCORES() {
     ansi_print(ansi::kBrightCyan);
     color_print(place_label(n), kNoBell, kSameLine);
     ansi_print(ansi::kBrightYellow);
-    // A colour code inside a name acts as one, as it always has.
-    color_print(game.score_table[n], kNoBell, kEndLine);
+    if (names == Names::AsMarkup) {
+      // A colour code inside a name acts as one, as it always has.
+      color_print(game.score_table[n], kNoBell, kEndLine);
+    } else {
+      SENDTEXT(harmless_record(game.score_table[n]));
+      new_lines(1);
+    }
   }
   ansi_print(ansi::kBrightGreen);
   color_print(std::string(60, '-'), kNoBell, kEndLine);
+}
+
+}  // namespace
+
+void READ_SCORES() {
+  session.routine_name = "READ.SCORES";
+  clear_screen();
+  read_table_shared(score_path());
+  show_table(std::string(kTopTenHeading), Names::AsMarkup);
+}
+
+std::string league_score_path() { return session.home_dir + "TROVELL/LEAGUE.SCR"; }
+
+void read_league_scores() {
+  session.routine_name = "read.league.scores";
+  clear_screen();
+  // Until the first import the network's table is there with no one in it.
+  if (ACCESS(league_score_path()) == 1)
+    game.score_table.fill(kEmptyPlace);
+  else
+    read_table_shared(league_score_path());
+  show_table(league_heading(game.league_name), Names::AsText);
 }

@@ -27,6 +27,7 @@ struct GameState {
   std::string title_box_mono;
   std::string instructions_text;
   std::string bulletin_path;  // trovell bulletin=: the top ten written for the board, or empty
+  std::string league_name;    // trovell league=: the league's name, or empty for none
 };
 
 extern GameState game;
