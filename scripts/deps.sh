@@ -6,6 +6,9 @@ set -euo pipefail
 # Ed25519 signatures, in dalvset only.
 needed=(cmake g++ make googletest libgtest-dev libbenchmark-dev libncurses-dev libtelnet-dev tmux python3
         dpkg-dev man-db pkg-config libsodium-dev)
+# The league: zlib for the file echo's CRC-32, and Debian's FidoNet mailer and
+# tosser, which the league's tests run on 127.0.0.1 as the boards' own.
+needed+=(zlib1g-dev binkd crashmail)
 missing=()
 for pkg in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
