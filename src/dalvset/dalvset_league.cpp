@@ -449,6 +449,15 @@ void take_record(League& lg, NetState& state, const std::string& candidate, cons
   }
 }
 
+void take_item(League& lg, NetState& state, const Inbound& item, ImportCount& n) {
+  for (const std::string& candidate : find_records(item.text)) {
+    if (is_roster_text(candidate))
+      take_roster(lg, state, candidate, item.where, n);
+    else
+      take_record(lg, state, candidate, item.where, n);
+  }
+}
+
 std::vector<Inbound> read_given_files(const std::vector<std::string>& files, std::vector<std::string>& problems) {
   std::vector<Inbound> found;
   for (const std::string& file : files) {
@@ -483,21 +492,25 @@ int league_import(League& lg, const std::vector<std::string>& files, std::ostrea
   for (const std::string& p : problems) lg.log("passed over " + p);
   ImportCount n;
   std::set<std::string> read_now;
+  std::vector<const Inbound*> refused_items;
   long unchanged = 0;
+  size_t roster_before = static_cast<size_t>(state.roster.seq);
   for (const Inbound& item : inbound) {
     std::string digest = hex_digest(item.where + '\0' + item.text);
     read_now.insert(digest);
     if (files.empty() && state.items_read.count(digest)) {
       ++unchanged;
+      refused_items.push_back(&item);  // perhaps: read again if the roster changes
       continue;
     }
-    for (const std::string& candidate : find_records(item.text)) {
-      if (is_roster_text(candidate))
-        take_roster(lg, state, candidate, item.where, n);
-      else
-        take_record(lg, state, candidate, item.where, n);
-    }
+    long refused_before = n.refused;
+    take_item(lg, state, item, n);
+    if (n.refused != refused_before) refused_items.push_back(&item);
   }
+  // A new roster lets in the boards it names: what was refused, or passed
+  // over as read before, is read once more.
+  if (static_cast<size_t>(state.roster.seq) != roster_before)
+    for (const Inbound* item : refused_items) take_item(lg, state, *item, n);
   // What is no longer in the inbox is forgotten; a file given by hand is
   // always read.
   if (files.empty()) state.items_read = read_now;
@@ -580,6 +593,7 @@ int league_trust(League& lg, const std::string& address, const std::string& key6
   bool change = !b.public_key.empty() && b.public_key != key;
   b.public_key = key;
   b.trust = address == lg.config.address ? "own" : "by-hand";
+  state.items_read.clear();  // what was refused under the old key is read again
   if (!save_state_and_table(lg, state, err)) return 1;
   lg.log("pinned the key of " + address + " by hand: " + key64 + (change ? " (replacing the one before)" : ""));
   out << "Pinned the key of " << address << (change ? ", in place of the one before" : "") << ".\n";
