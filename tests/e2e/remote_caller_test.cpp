@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "dalvset/dalvset_run.h"
 #include "support/pty_caller.h"
 #include "e2e/remote_door.h"
 #include "support/door_harness.h"
@@ -252,6 +253,61 @@ TEST_F(RemoteCaller, AnEndThroughTheErrorReportExitsWithTwo) {
   std::optional<int> status = wait_for_end(20.0);
   EXPECT_TRUE(exited_with(status, 2)) << (status ? *status : -1) << "; stderr: " << door().read("stderr.txt");
   EXPECT_NE(door().read("ERROR.LOG").find("Illegal function call"), npos);
+}
+
+// A board in a league: another board's record, exported by the real
+// dalvset, carried into this board's file area and imported; the caller
+// sees the network's top ten from the menu, names as plain text.
+TEST_F(RemoteCaller, ABoardInALeagueShowsTheNetworksTopTenFromTheMenu) {
+  using dalvset_testing::dalvset;
+  dalvset_testing::TempDir other;
+  ASSERT_EQ(dalvset({"init", other.path, "--bbs-name", "Sunset Strip"}).status, 0);
+  auto league_keys = [](const std::string& address, const std::string& dir) {
+    return "trovell league=SHOWBIZ\r\ntrovell league address=" + address +
+           "\r\ntrovell league uplink=21:3/100\r\ntrovell league area=TRV_LEAGUE\r\ntrovell league filebox=" + dir +
+           "out\r\ntrovell league inbox=" + dir + "area\r\n";
+  };
+  std::filesystem::create_directories(other.path + "out");
+  std::filesystem::create_directories(door().path("area"));
+  dalvset_testing::write_file(other.path + "DALVANE.INI",
+                              dalvset_testing::read_file(other.path + "DALVANE.INI") + league_keys("21:3/110", other.path));
+  door().write("DALVANE.INI", door().read("DALVANE.INI") + league_keys("21:3/120", door().dir()));
+  std::string name = "DJ `{SPIN}\x1b[5m";
+  name.resize(49, ' ');
+  dalvset_testing::write_file(other.path + "TROVELL/TROVELL.SCR", name + "[  33 ]    " + std::string(540, ' '));
+  ASSERT_EQ(dalvset({"--dir", other.path, "league", "init"}).status, 0);
+  ASSERT_EQ(dalvset({"--dir", other.path, "league", "export"}).status, 0);
+  for (const auto& e : std::filesystem::directory_iterator(other.path + "out"))
+    std::filesystem::copy_file(e.path(), door().path("area/" + e.path().filename().string()));
+  dalvset_testing::Finished imported = dalvset({"--dir", door().dir(), "league", "import"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+
+  start();
+  size_t at = expect(" =[> ", 0);
+  EXPECT_NE(caller().received().find("\x1b[0;1;31m[\x1b[0;1;33mN\x1b[0;1;31m]\x1b[0;1;37metwork top ten\r\n\x1b[0;1;31m[\x1b[0;1;33mQ"), npos)
+      << caller().received();
+  caller().send("N\r");
+  at = expect("==== SHOWBIZ LEAGUE TOP TEN ====", at);
+  size_t table = at;
+  at = expect("[  33 ]", at);
+  std::string shown = caller().received().substr(table, at - table);
+  EXPECT_NE(shown.find("DJ `{SPIN}?[5m @ Sunset Strip"), npos) << "no markup, no escape: " << shown;
+  at = expect(" =[> ", at);
+  caller().send("Q\r");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(exited_with_zero(wait_for_end(20.0))) << door().read("stderr.txt");
+}
+
+TEST_F(RemoteCaller, WithoutALeagueTheMenuHasNoNetworkTable) {
+  start();
+  size_t at = expect(" =[> ", 0);
+  caller().send("N\r");
+  at = expect(" =[> ", at);  // nothing but the menu again
+  caller().send("Q\r");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(exited_with_zero(wait_for_end(20.0)));
+  EXPECT_EQ(caller().received().find("etwork"), npos);
+  EXPECT_EQ(caller().received().find("TOP TEN"), npos);
 }
 
 }  // namespace
