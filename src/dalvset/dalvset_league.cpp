@@ -5,7 +5,6 @@
 #include <set>
 #include <ostream>
 #include <sodium.h>
-#include <sstream>
 #include <stdexcept>
 #include <tuple>
 
@@ -105,10 +104,16 @@ class League {
 
   std::string path(const char* name) const { return league_path(dir_, name); }
 
+  // Through the log's own descriptor: opening the file a second time and
+  // closing it would drop this process's lock on it.
+  std::string read_log() const {
+    return hw::file_read_at(log_, 0, static_cast<size_t>(hw::file_length(log_)));
+  }
+
   void log(const std::string& line) {
     std::string text = utc_now() + " " + visible(line) + "\n";
     try {
-      hw::file_append(log_, text);
+      hw::file_write_at(log_, hw::file_length(log_), text);
     } catch (const RunTimeError& e) {
       err_ << "dalvset: cannot write " << path(kLogFile) << ": " << failure_text(e) << "\n";
     }
@@ -118,7 +123,8 @@ class League {
   bool open_log(std::ostream& err) {
     try {
       log_ = hw::free_file_number();
-      hw::file_open(log_, path(kLogFile), hw::FileMode::Append);
+      // Read and written by position, appended at its end under the lock.
+      hw::file_open(log_, path(kLogFile), hw::FileMode::Random);
       log_lock_ = std::make_unique<hw::FileLock>(log_, true);
     } catch (const RunTimeError& e) {
       err << "dalvset: cannot open " << path(kLogFile) << ": " << failure_text(e) << "\n";
@@ -349,6 +355,12 @@ int league_export(League& lg, bool force, std::ostream& out, std::ostream& err) 
   r.seq = ledger.seq + 1;
   r.issued = now;
   std::string text = record_text(r, key.secret_key);
+  // 500 long names could pass the record's 32 KiB: the lowest go.
+  while (text.size() > kMostRecordBytes && !r.scores.empty()) {
+    left_out.push_back(r.scores.back().name);
+    r.scores.pop_back();
+    text = record_text(r, key.secret_key);
+  }
   try {
     send_record(lg.config, text);
   } catch (const std::exception& e) {
@@ -363,7 +375,8 @@ int league_export(League& lg, bool force, std::ostream& out, std::ostream& err) 
   take_own_record(lg, state, signed_record);
   if (!write_league_file(lg.path(kLedgerFile), ledger_text(ledger), err) || !save_state_and_table(lg, state, err))
     return 1;
-  for (const std::string& name : left_out) lg.log("not sent: the name " + escape_text(name) + " is too long to send");
+  for (const std::string& name : left_out)
+    lg.log("not sent: " + escape_text(name) + ", whose line or place would take the record past its limits");
   std::string why = force && !changed ? "by --force" : changed ? "its players changed" : "the weekly resend";
   lg.log("sent epoch " + std::to_string(r.epoch) + " seq " + std::to_string(r.seq) + " with " +
          plural(static_cast<long>(r.scores.size()), "player", "players") + " (" + why + ")");
@@ -371,7 +384,7 @@ int league_export(League& lg, bool force, std::ostream& out, std::ostream& err) 
       << plural(static_cast<long>(r.scores.size()), "player", "players") << " (" << why << ").\n";
   if (!left_out.empty())
     out << plural(static_cast<long>(left_out.size()), "name was", "names were")
-        << " too long for the record's line and left out (see " << lg.path(kLogFile) << ").\n";
+        << " left out: too long for the record's line, or past its 32 KiB (see " << lg.path(kLogFile) << ").\n";
   return 0;
 }
 
@@ -526,10 +539,7 @@ int league_import(League& lg, const std::vector<std::string>& files, std::ostrea
 }
 
 std::string last_refusals(const League& lg, size_t count) {
-  std::string text;
-  bool missing = false;
-  std::ostringstream ignored;
-  if (!read_league_file(lg.path(kLogFile), text, missing, ignored) || missing) return {};
+  std::string text = lg.read_log();
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {

@@ -188,6 +188,38 @@ TEST(LeagueCommandTest, AnExportSendsOnlyAChangeOrTheWeeklyResend) {
   EXPECT_TRUE(contains(a.ok({"export", "--force"}).out, "seq 4"));
 }
 
+TEST(LeagueCommandTest, ARecordKeepsWithinItsLimitsWhateverTheLedgerHolds) {
+  Board a("Sunset Strip", "21:3/110", "trovell league places sent=500\r\n");
+  a.ok({"init"});
+  // 600 players with 49-byte names; the 30 best begin with twenty '%',
+  // whose escapes would stretch their lines past 79 columns.
+  std::string ledger = "TROVELL-LEAGUE-OWN 1\nepoch 1\nseq 0\n";
+  for (int i = 0; i < 600; ++i) {
+    std::string name = "PLAYER " + std::to_string(1000 + i);
+    name.resize(49, 'X');
+    std::string escaped = name;
+    if (i >= 570) {
+      escaped = name.substr(20);
+      for (int n = 0; n < 20; ++n) escaped = "%25" + escaped;
+    }
+    ledger += "best " + std::to_string(1 + i) + " 2026-12-01 " + escaped + "\n";
+  }
+  write_file(a.file("LEAGUE.OWN"), ledger);
+  Finished sent = a.ok({"export"});
+  EXPECT_TRUE(contains(sent.out, "left out")) << sent.out;
+  std::string record = a.record();
+  EXPECT_LE(record.size(), 32u * 1024);
+  EXPECT_FALSE(contains(record, "%25%25")) << "the over-long lines stay home";
+  EXPECT_FALSE(contains(record, "score 600 "));
+  EXPECT_TRUE(contains(record, "score 570 ")) << "the best that fit first";
+  EXPECT_FALSE(contains(record, "score 100 ")) << "500 places would reach 71: the rest go past 32 KiB";
+  Board b("Bay Side", "21:3/120");
+  b.ok({"init"});
+  a.deliver_to(b);
+  EXPECT_TRUE(contains(b.ok({"import"}).out, "Took 1 record, refused 0"));
+  EXPECT_TRUE(contains(b.table(), "[ 570 ]"));
+}
+
 TEST(LeagueCommandTest, TheKeyIsTheOwnersAloneAndTheLeagueIsOffUntilSet) {
   Board a("Sunset Strip", "21:3/110");
   Finished made = a.ok({"init"});
