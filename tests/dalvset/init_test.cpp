@@ -128,6 +128,12 @@ TEST(DalvsetInitTest, TheConfigurationHoldsEveryKeyTheDoorReads) {
   // The bulletin is the sysop's choice: offered, and off until they take it.
   EXPECT_EQ(door_value(ini, "trovell bulletin="), "(absent)");
   EXPECT_TRUE(contains(ini, "REM trovell bulletin=/srv/door/TROVELL.ANS\r\n")) << ini;
+  // So is the league: every key offered, none in force.
+  for (const char* key : {"trovell league=", "trovell league address=", "trovell league inbox=",
+                          "trovell league coordinator key="}) {
+    EXPECT_EQ(door_value(ini, key), "(absent)") << key;
+    EXPECT_TRUE(contains(ini, std::string("REM ") + key)) << key;
+  }
 
   std::istringstream lines(ini);
   for (std::string line; std::getline(lines, line);) {
