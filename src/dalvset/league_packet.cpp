@@ -103,6 +103,16 @@ std::string origin_line(const std::string& title, const FtnAddress& board) {
   return head + name + tail;
 }
 
+// A packet's name no file in dir has yet: its serial in eight hex digits,
+// counted on from the second of sending.
+std::string free_packet_name(const std::string& dir, int64_t unix_time) {
+  std::string ignored;
+  for (int64_t serial = unix_time;; ++serial) {
+    std::string name = msgid_serial(serial) + ".pkt";
+    if (hw::spool_read(dir + name, 0, ignored) == hw::SpoolRead::kMissing) return name;
+  }
+}
+
 }  // namespace
 
 std::string echomail_text(const EchoLetter& l) {
@@ -144,8 +154,6 @@ std::string packet_bytes(const EchoLetter& l) {
 
 void send_by_echomail(const Config& config, const std::string& record_text, double patience) {
   Route route = route_of(config);
-  if (route.outbound.empty())
-    throw std::runtime_error("echomail goes through the outbound: set trovell league outbound=");
   EchoLetter letter;
   letter.from = route.board;
   letter.to = route.uplink;
@@ -156,17 +164,20 @@ void send_by_echomail(const Config& config, const std::string& record_text, doub
   letter.body = record_text;
   letter.unix_time = hw::spool_unix_time();
   std::string packet = packet_bytes(letter);
+  if (!config.filebox.empty()) {
+    // A directory the packet is simply put into: the uplink's filebox of the
+    // mailer, or the local inbound of a tosser on the same system.
+    if (!hw::spool_is_directory(config.filebox))
+      throw std::runtime_error("the filebox " + config.filebox + " is no directory (trovell league filebox=)");
+    std::string box = config.filebox.back() == '/' ? config.filebox : config.filebox + "/";
+    hw::spool_write(box, free_packet_name(box, letter.unix_time), packet);
+    return;
+  }
   queue_for_node(route.outbound, route.uplink, patience, [&](const BsoNode&) {
     // A packet of its own, named after its serial like the MSGID, listed in
     // the flow file: another tosser's packet waiting for the same node is
     // left as it is.
-    uint32_t serial = static_cast<uint32_t>(static_cast<uint64_t>(letter.unix_time) & 0xFFFFFFFFu);
-    std::string name;
-    std::string ignored;
-    for (;; ++serial) {
-      name = msgid_serial(serial) + ".pkt";
-      if (hw::spool_read(route.outbound + name, 0, ignored) == hw::SpoolRead::kMissing) break;
-    }
+    std::string name = free_packet_name(route.outbound, letter.unix_time);
     hw::spool_write(route.outbound, name, packet);
     return std::vector<std::string>{route.outbound + name};
   });

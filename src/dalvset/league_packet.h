@@ -29,7 +29,10 @@ std::string echomail_text(const EchoLetter& letter);
 std::string packet_bytes(const EchoLetter& letter);
 
 // Queues the record for the uplink in the outbound under its busy flag,
-// waiting up to patience seconds for a mailer in session with it.
+// waiting up to patience seconds for a mailer in session with it; with a
+// filebox set, puts the packet into that directory instead (the uplink's
+// filebox of the mailer, or the local inbound of a tosser on the board's own
+// system).
 void send_by_echomail(const Config& config, const std::string& record_text, double patience);
 
 }  // namespace league

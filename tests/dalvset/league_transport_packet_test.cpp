@@ -113,6 +113,21 @@ TEST(LeaguePacketTest, EachExportQueuesAPacketOfItsOwn) {
   EXPECT_EQ(read_file(out + "00030064.out"), "another tosser's packet");
 }
 
+TEST(LeaguePacketTest, AFileboxGetsThePacketAlone) {
+  TempDir dir;
+  league::Config c = config_in(dir);
+  c.filebox = dir.path + "box";
+  fs::create_directories(c.filebox);
+  league::send_record(c, kRecord);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(c.filebox)) names.push_back(e.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].size(), 12u) << names[0];
+  EXPECT_EQ(names[0].substr(8), ".pkt");
+  EXPECT_NE(read_file(c.filebox + "/" + names[0]).find("AREA:SHOWBIZ_DAT\r"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(c.outbound));
+}
+
 TEST(LeaguePacketTest, EchomailWaitsForABusyNodeAndThenGivesUp) {
   TempDir dir;
   league::Config c = config_in(dir);
