@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "dalvset/league_bso.h"
+#include "dalvset/league_record.h"
 #include "dalvset/league_send.h"
 #include "hw/host/spool.h"
 
@@ -45,6 +46,12 @@ std::string tic_file_name(const FtnAddress& board) {
   return "TL" + upper_hex(crc32_of(board.text()) >> 8, 6) + ".TIC";
 }
 
+std::string roster_file_name(const FtnAddress& board) { return upper_hex(crc32_of(board.text()), 8) + ".TLR"; }
+
+std::string roster_tic_file_name(const FtnAddress& board) {
+  return "TR" + upper_hex(crc32_of(board.text()) >> 8, 6) + ".TIC";
+}
+
 std::string tic_text(const TicLetter& l) {
   std::string t;
   auto line = [&t](const std::string& keyword, const std::string& value) { t += keyword + " " + value + "\r\n"; };
@@ -71,13 +78,14 @@ void send_by_tic(const Config& config, const std::string& record_text, double pa
   letter.area = config.area;
   letter.origin = route.board;
   letter.to = route.uplink;
-  letter.file = record_file_name(route.board);
-  letter.desc = printable("League " + config.name + " scores of " + route.board.text());
+  bool roster = is_roster_text(record_text);
+  letter.file = roster ? roster_file_name(route.board) : record_file_name(route.board);
+  letter.desc = printable("League " + config.name + (roster ? " roster from " : " scores of ") + route.board.text());
   letter.password = config.password;
   letter.content = record_text;
   letter.unix_time = hw::spool_unix_time();
   std::string tic = tic_text(letter);
-  std::string tic_name = tic_file_name(route.board);
+  std::string tic_name = roster ? roster_tic_file_name(route.board) : tic_file_name(route.board);
   // The record file goes first, so that a processor that sees the TIC finds
   // its file already there.
   if (!config.filebox.empty()) {

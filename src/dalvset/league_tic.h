@@ -24,6 +24,10 @@ std::string record_file_name(const FtnAddress& board);
 // the usual 8.3 form; the board's own stamp, so a TIC still waiting in the
 // outbound is replaced by the next one rather than joined by it.
 std::string tic_file_name(const FtnAddress& board);
+// The coordinator's roster travels under names of its own (9A3C01F2.TLR,
+// TR9A3C01.TIC), so that it never replaces the board's record on the way.
+std::string roster_file_name(const FtnAddress& board);
+std::string roster_tic_file_name(const FtnAddress& board);
 
 struct TicLetter {
   std::string area;

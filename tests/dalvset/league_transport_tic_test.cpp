@@ -133,6 +133,20 @@ TEST(LeagueTicTest, AFileTheMailerMarkedSentIsListedAgain) {
                                                  "D2C2C4C3.TLG\n^" + out + "TLD2C2C4.TIC\n");
 }
 
+TEST(LeagueTicTest, TheCoordinatorsRosterNeverReplacesTheBoardsRecordOnTheWay) {
+  TempDir dir;
+  league::Config c = config_in(dir);
+  std::string out = c.outbound + "/";
+  std::string roster = "TROVELL-LEAGUE-ROSTER 1\nleague SHOWBIZ\nseq 1\nend 0\n";
+  league::send_record(c, kRecord);
+  league::send_record(c, roster);
+  EXPECT_EQ(read_file(out + "D2C2C4C3.TLG"), kRecord);
+  EXPECT_EQ(read_file(out + "D2C2C4C3.TLR"), roster);
+  EXPECT_EQ(tic_fields(read_file(out + "TRD2C2C4.TIC"))["File"], "D2C2C4C3.TLR");
+  EXPECT_EQ(read_file(out + "00030064.flo"), "^" + out + "D2C2C4C3.TLG\n^" + out + "TLD2C2C4.TIC\n^" + out +
+                                                 "D2C2C4C3.TLR\n^" + out + "TRD2C2C4.TIC\n");
+}
+
 TEST(LeagueTicTest, ABusyNodeIsLeftAloneAndTheSysopIsTold) {
   TempDir dir;
   league::Config c = config_in(dir);
