@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 namespace league {
@@ -168,13 +169,13 @@ std::string read_head(LineReader& in, Record& r) {
 
 std::string read_scores(LineReader& in, Record& r) {
   std::string v, why;
+  std::set<std::string> names;
   while (!in.at_end() && starts_with(in.peek(), "score ")) {
     if (r.scores.size() == kMostScoreLines) return "more than " + std::to_string(kMostScoreLines) + " score lines";
     in.take("score", v);
     ScoreLine s;
     if (!read_score_line(v, s, why)) return why;
-    for (const ScoreLine& seen : r.scores)
-      if (seen.name == s.name) return "the same name stands on two score lines";
+    if (!names.insert(s.name).second) return "the same name stands on two score lines";
     r.scores.push_back(s);
   }
   long count = 0;
