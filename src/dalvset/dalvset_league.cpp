@@ -278,13 +278,12 @@ bool fold_board_scores(const std::string& door_dir, Ledger& ledger, const std::s
 }
 
 // The board's own record goes into its own table as any other board's does.
-void take_own_record(League& lg, NetState& state, const Record& r) {
+void take_own_record(NetState& state, const Record& r) {
   BoardState& own = state.boards[r.board];
   own.public_key = r.public_key;
   own.trust = "own";
   merge_record(own, r);
   own.heard = r.issued;
-  (void)lg;
 }
 
 bool pin_own_key(League& lg, const KeyPair& key, std::ostream& err) {
@@ -372,7 +371,7 @@ int league_export(League& lg, bool force, std::ostream& out, std::ostream& err) 
   ledger.sent_at = now;
   ledger.sent_digest = digest;
   Record signed_record = parse_record(text).record;
-  take_own_record(lg, state, signed_record);
+  take_own_record(state, signed_record);
   if (!write_league_file(lg.path(kLedgerFile), ledger_text(ledger), err) || !save_state_and_table(lg, state, err))
     return 1;
   for (const std::string& name : left_out)
@@ -451,7 +450,11 @@ void take_record(League& lg, NetState& state, const std::string& candidate, cons
   BoardState& b = state.boards[r.board];
   Outcome o = merge_record(b, r);
   std::string what = r.board + " epoch " + std::to_string(r.epoch) + " seq " + std::to_string(r.seq);
-  if (o == Outcome::Taken || o == Outcome::NothingNew) {
+  if (o == Outcome::Duplicate && r.board == lg.config.address) {
+    // The hub's echo brought this board's own record back: no news.
+    ++n.passed;
+    lg.log("passed over this board's own record " + what + " from " + where);
+  } else if (o == Outcome::Taken || o == Outcome::NothingNew) {
     ++n.taken;
     b.heard = utc_now();
     lg.log("took " + what + " from " + where + ", " +

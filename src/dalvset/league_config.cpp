@@ -18,7 +18,6 @@ struct TextKey {
 
 constexpr TextKey kTextKeys[] = {
     {"trovell league=", &Config::name},
-    {"trovell league transport=", &Config::transport},
     {"trovell league address=", &Config::address},
     {"trovell league uplink=", &Config::uplink},
     {"trovell league outbound=", &Config::outbound},

@@ -114,6 +114,12 @@ TEST(LeagueCommandTest, TwoBoardsExchangeRecordsAndWriteTheSameTable) {
   ASSERT_EQ(ansi.status, 0) << ansi.err;
   EXPECT_TRUE(contains(read_file(b.path + "LEAGUE.ANS"), "JANE ROE @ Bay Side"));
 
+  // The hub's echo may bring a board's own record back to it.
+  a.deliver_to(a, "OWN.TLG");
+  EXPECT_TRUE(contains(a.ok({"import"}).out, "refused 0, passed over 1"));
+  EXPECT_TRUE(contains(a.log(), "passed over this board's own record 21:3/110 epoch 1 seq 1"));
+  EXPECT_EQ(a.table(), table);
+
   // Read again unchanged, the file area is no news.
   Finished again = b.ok({"import"});
   EXPECT_TRUE(contains(again.out, "Took 0 records, refused 0 (0 items read, 1 unchanged")) << again.out;
