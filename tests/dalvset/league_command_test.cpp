@@ -226,6 +226,22 @@ TEST(LeagueCommandTest, ARecordKeepsWithinItsLimitsWhateverTheLedgerHolds) {
   EXPECT_TRUE(contains(b.table(), "[ 570 ]"));
 }
 
+TEST(LeagueCommandTest, ACommandLineItCannotUseIsRefusedBeforeAnyFileIsTouched) {
+  Board a("Sunset Strip", "21:3/110");
+  const std::vector<std::vector<std::string>> lines = {
+      {}, {"frobnicate"}, {"trust", "21:3/120"}, {"export", "--remove"}, {"init", "extra"},
+      {"roster"}, {"exclude", "--remove"}, {"status", "--force"},
+  };
+  for (const auto& line : lines) {
+    Finished f = a.league(line);
+    EXPECT_EQ(f.status, 2) << (line.empty() ? "(nothing)" : line[0]) << ": " << f.err;
+  }
+  EXPECT_FALSE(fs::exists(a.file("LEAGUE.LOG")));
+  Finished help = a.ok({"--help"});
+  EXPECT_TRUE(contains(help.out, "export [--force]")) << help.out;
+  EXPECT_EQ(dalvset({"help", "league"}).out, help.out);
+}
+
 TEST(LeagueCommandTest, TheKeyIsTheOwnersAloneAndTheLeagueIsOffUntilSet) {
   Board a("Sunset Strip", "21:3/110");
   Finished made = a.ok({"init"});
