@@ -311,6 +311,28 @@ TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
   }
 }
 
+// The league's table: the board's layout and colours under the league's
+// heading, its names shown as the text they are, ten empty places before
+// the first import.
+TEST_F(ScoreFileTest, TheNetworkTableAsShown) {
+  game.league_name = "SHOWBIZ";
+  read_league_scores();
+  const hw::Screen& s = hw::local_screen();
+  EXPECT_EQ(s.row_text(1).substr(0, 47), std::string(14, ' ') + "==== SHOWBIZ LEAGUE TOP TEN ====" + " ");
+  EXPECT_EQ(s.row_text(3), " 1." + std::string(77, ' ')) << "no table yet";
+  EXPECT_EQ(s.row_text(12), "10." + std::string(77, ' '));
+
+  std::string fancy = place("ACE `{HIGH}^[ @ Sunset Strip", "[  99 ]");
+  door.write("TROVELL/LEAGUE.SCR", table({fancy, place("JOHN[5m @ Bay", "[   7 ]")}));
+  read_league_scores();
+  EXPECT_EQ(s.row_text(3).substr(0, 64), " 1. " + fancy) << "markup in a name is no markup";
+  EXPECT_EQ(s.row_text(4).substr(0, 64), " 2. " + place("JOHN?[5m @ Bay", "[   7 ]"));
+  EXPECT_EQ(s.cell(1, 15).attr, 0x0D);
+  EXPECT_EQ(s.cell(3, 2).attr, 0x0B);
+  EXPECT_EQ(s.cell(3, 12).attr, 0x0E) << "one colour for the whole record";
+  EXPECT_FALSE(hw::file_is_open(4));
+}
+
 // Runs body in a child that cannot write a read-only file (root can, so the
 // child becomes nobody); its exit status.
 int as_a_reader(const std::function<int()>& body) {
