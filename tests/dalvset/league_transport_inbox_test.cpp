@@ -1,6 +1,8 @@
 // Where records arrive: the league's file area read by content, *.MSG
 // directories, JAM bases read one message at a time (a damaged message
 // refuses only itself), and a text file.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +42,7 @@ TEST(LeagueInboxTest, AFileAreaIsReadByContentWhateverTheNames) {
   write_file(area.path + ".D2C2C4C3.TLG.a1b2c3", "a file still being written");
   write_file(area.path + "big.zip", std::string(league::kLargestItem + 1, 'x'));
   fs::create_directories(area.path + "sub");
+  ASSERT_EQ(::mkfifo((area.path + "nobody.writes").c_str(), 0644), 0);  // must not hang the reader
   std::vector<std::string> problems;
   auto items = collect(area.path, problems);
   EXPECT_EQ(wheres(items), (std::vector<std::string>{area.path + "D2C2C4C3.TLG", area.path + "D2C2C4C3.TLG.1",
