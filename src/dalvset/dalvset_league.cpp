@@ -123,8 +123,9 @@ class League {
   bool open_log(std::ostream& err) {
     try {
       log_ = hw::free_file_number();
-      // Read and written by position, appended at its end under the lock.
-      hw::file_open(log_, path(kLogFile), hw::FileMode::Random);
+      // Read and written by position, appended at its end under the lock;
+      // only dalvset writes it, so a link or another user's file there is refused.
+      hw::file_open(log_, path(kLogFile), hw::FileMode::Random, hw::Owner::Door);
       log_lock_ = std::make_unique<hw::FileLock>(log_, true);
     } catch (const RunTimeError& e) {
       err << "dalvset: cannot open " << path(kLogFile) << ": " << failure_text(e) << "\n";
