@@ -159,16 +159,6 @@ void spool_append(const std::string& path, std::string_view bytes) {
   if (int err = write_all(fd.get(), bytes); err != 0) fail("write", path, err);
 }
 
-void spool_rewrite(const std::string& path, std::string_view bytes) {
-  if (bytes.empty()) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("remove", path, errno);
-    return;
-  }
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) fail("write", path, errno);
-  if (int err = write_all(fd.get(), bytes); err != 0) fail("write", path, err);
-}
-
 SpoolBusyFlag::SpoolBusyFlag(std::string path) : path_(std::move(path)) {
   int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -195,7 +185,5 @@ SpoolUtc spool_utc(int64_t unix_time) {
 }
 
 void spool_pause(double seconds) { clock().sleep_seconds(seconds); }
-
-int spool_process_id() { return static_cast<int>(::getpid()); }
 
 }  // namespace hw

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +50,6 @@ void spool_write(const std::string& dir, const std::string& name, std::string_vi
 // advisory lock so that two writers never mix their lines.
 void spool_append(const std::string& path, std::string_view bytes);
 
-// The file at path, rewritten whole in place (a flow file is held under its
-// busy flag while it is rewritten); removed when bytes is empty.
-void spool_rewrite(const std::string& path, std::string_view bytes);
-
 // A busy flag: the file at path made only when nothing has that name, and
 // removed again when the object goes. taken() is false when someone else
 // holds the flag (the file was there already).
@@ -81,8 +76,5 @@ SpoolUtc spool_utc(int64_t unix_time);
 
 // Waits the given seconds (a busy flag is tried again after a pause).
 void spool_pause(double seconds);
-
-// The process's own number, written into a busy flag as mailers do.
-int spool_process_id();
 
 }  // namespace hw
