@@ -288,10 +288,17 @@ void Network::run_schedules() {
 }
 
 void Network::process_tics(Board& b, const std::string& from_dir, bool from_self) {
+  // The names first: the loop removes what it has processed.
+  std::vector<fs::path> tics;
   for (const auto& entry : fs::directory_iterator(from_dir)) {
     std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || upper(entry.path().extension().string()) != ".TIC" || name[0] == '.') continue;
-    std::string tic_path = entry.path().string();
+    if (entry.is_regular_file() && upper(entry.path().extension().string()) == ".TIC" && name[0] != '.')
+      tics.push_back(entry.path());
+  }
+  std::sort(tics.begin(), tics.end());
+  for (const fs::path& tic_file : tics) {
+    std::string name = tic_file.filename().string();
+    std::string tic_path = tic_file.string();
     auto lines = tic_lines(read_file(tic_path));
     std::string from = value_of(lines, "FROM"), file = value_of(lines, "FILE");
     std::string file_path = from_dir + file;
