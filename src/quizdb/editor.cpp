@@ -12,6 +12,8 @@
 #include "door/more.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "hw/console/console.h"
+#include "hw/line/comm.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 #include "setup/session.h"
@@ -203,24 +205,91 @@ constexpr int kCounterColumns = 5;
 constexpr std::string_view kBackOverCounter = "\b\b\b\b\b";
 static_assert(kBackOverCounter.size() == kCounterColumns);
 
-void say_counter(int display_number) {
+using CounterField = std::array<char, kCounterColumns>;
+
+std::string_view counter_text(int display_number, CounterField& field) {
   NumberText text(display_number);
   std::string_view number = text.view().substr(0, kCounterColumns);
-  std::array<char, kCounterColumns> field;
   field.fill(' ');
   std::copy(number.begin(), number.end(), field.begin());
-  say(std::string_view(field.data(), field.size()));
+  return std::string_view(field.data(), field.size());
+}
+
+void say_counter(int display_number) {
+  CounterField field;
+  say(counter_text(display_number, field));
 }
 
 // The backspaces over the counter and, for a colour caller, the red that
 // always comes next (the next record's counter, or the closing message):
 // the bytes of two sends in one, as nothing can come between them.
-void back_over_counter_then_red() {
+std::string_view back_over_counter() {
   static const std::string back_then_red = std::string(kBackOverCounter) + ansi::kBrightRed;
-  if (session.ansi_mode == 1)
-    ansi_print(back_then_red);
-  else
-    say(kBackOverCounter);
+  return session.ansi_mode == 1 ? std::string_view(back_then_red) : kBackOverCounter;
+}
+
+void back_over_counter_then_red() { SENDTEXT(back_over_counter()); }
+
+// A record that does not match: the local screen shows its number, the
+// caller's line only once it has carried the number before (and always the
+// last), so a slow line shows the record being searched instead of falling
+// minutes behind it. Each number goes with its backspaces and red, so what
+// the caller gets is the same counter with some numbers left out.
+void pass_record(int display_number, bool last) {
+  CounterField field;
+  std::string_view counter = counter_text(display_number, field);
+  hw::write_local(counter);
+  hw::write_local(back_over_counter());
+  if (session.local_mode != 0) return;
+  hw::comm_push();  // what came before the counter (the heading) goes first
+  if (!last && !hw::comm_caught_up()) return;
+  SENDRAW(counter);
+  SENDRAW(back_over_counter());
+  hw::comm_push();
+}
+
+// Q or Escape stops a search, from the caller or the sysop's keyboard. The
+// caller's other keys stay where they are for the prompts after it; the
+// sysop's keys act as at any wait.
+class SearchStop {
+ public:
+  bool requested() {
+    if (KEYREADY() != 0) {
+      int16_t k = poll_key();
+      if (k == 'Q' || k == kEscape) return true;
+      seen_ = 0;  // a chat the key started may have taken the caller's bytes
+    }
+    hw::comm_look_for_input();
+    return caller_typed_stop();
+  }
+
+ private:
+  static constexpr int kEscape = 27;
+
+  // Only what came since the last look is read. A cursor or function key
+  // (ESC [ or ESC O) is not an Escape.
+  bool caller_typed_stop() {
+    for (int b; (b = hw::comm_peek(seen_)) >= 0; ++seen_) {
+      if (b == 'Q' || b == 'q' || (b == kEscape && !starts_a_key(hw::comm_peek(seen_ + 1)))) {
+        hw::comm_skip(seen_ + 1);
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool starts_a_key(int next) { return next == '[' || next == 'O'; }
+
+  int seen_ = 0;
+};
+
+// A stopped search drops what it had gathered for the caller and not yet
+// written, then shows the number it had reached.
+void stop_search(int display_number) {
+  hw::comm_drop_unsent();
+  CounterField field;
+  red();
+  SENDRAW(counter_text(display_number, field));
+  clear_screen();
 }
 
 void search_database() {
@@ -240,23 +309,28 @@ void search_database() {
   searching_for(text, "Question     :");
   red();
   QuestionBatch records;
+  SearchStop stop;
   for (int display_number = 1; display_number <= game.question_count; ++display_number) {
     records.read(display_number);
-    say_counter(display_number);
     decode();
-    if (matches(kind, text)) {
-      new_lines(1);
-      show_question(display_number);
-      white();
-      say(session.crlf + "Press ENTER to continue search or Q to quit:");
-      if (answer(1) == "Q") {
-        clear_screen();
-        return;
-      }
-      records.forget();
-      searching_for(text, "Question     :     ");
+    if (!matches(kind, text)) {
+      pass_record(display_number, display_number == game.question_count);
+      if (stop.requested()) return stop_search(display_number);
+      continue;
     }
+    say_counter(display_number);
+    new_lines(1);
+    show_question(display_number);
+    white();
+    say(session.crlf + "Press ENTER to continue search or Q to quit:");
+    if (answer(1) == "Q") {
+      clear_screen();
+      return;
+    }
+    records.forget();
+    searching_for(text, "Question     :     ");
     back_over_counter_then_red();
+    stop = SearchStop();
   }
   color_print(session.crlf + session.crlf + "No More Questions in the Database to Search!" + session.crlf, kBell,
               kEndLine);

@@ -331,6 +331,7 @@ void attach_line(const Settings& s) {
   }
   if (!line) line_failed(s);
   hw::comm_attach(std::move(line));
+  hw::comm_set_speed(session.port_baud);
   settle_charset(s);
 }
 

@@ -1,11 +1,13 @@
 // Long listings of the real door to a caller on a pty: the editor's search
-// over thousands of questions. The caller's Q at the first match ends the
-// search; a caller who hangs up in the middle of one ends the door through
-// the lost-carrier exit, long before the listing would have finished.
+// over thousands of questions. Its counter goes at the line's pace, so a
+// slow line is not held minutes behind the search; the caller's Q stops it,
+// at the first match or while it runs; a caller who hangs up during one
+// ends the door through the lost-carrier exit.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -77,28 +79,68 @@ TEST_F(Listing, QAtTheFirstMatchStopsTheSearch) {
   EXPECT_EQ(saw.find("No More Questions"), npos);
 }
 
-TEST_F(Listing, AHangUpInTheMiddleEndsTheDoorThroughTheLostCarrierExit) {
+// The caller's terminal takes what the door sends slowly, as a modem would:
+// about 20 KB a second, read by the test itself. Reads until `text` has come
+// after `from` or the patience is used up; everything read so far.
+class SlowReader {
+ public:
+  explicit SlowReader(PtyCaller& caller) : caller_(caller) { caller_.stop_reading(); }
+  bool until(const std::string& text, size_t from = 0) {
+    std::vector<char> buf(400);  // 400 bytes every 20 ms
+    for (auto start = Clock::now(); got.find(text, from) == npos;) {
+      if (std::chrono::duration<double>(Clock::now() - start).count() > kPatience) return false;
+      pollfd p{caller_.master_fd(), POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        ssize_t n = ::read(caller_.master_fd(), buf.data(), buf.size());
+        if (n > 0) got.append(buf.data(), static_cast<size_t>(n));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  std::string got;
+
+ private:
+  PtyCaller& caller_;
+};
+
+// 20,000 counters of 19 bytes would take the line 20 s; at its pace it gets
+// a few of them and the last (20000, cut to the counter's five columns),
+// with the closing message right behind it.
+TEST_F(Listing, ASlowLineGetsTheSearchsLastNumberWithoutEveryOneBeforeIt) {
   start_search();
-  // The caller's terminal takes the listing slowly, as a modem would: about
-  // 200 KB a second, so that 20,000 counters take a few seconds to draw.
+  SlowReader line(caller);
+  caller.send("ZZZZ\r");  // no question matches
+  ASSERT_TRUE(line.until("to Continue ")) << line.got.substr(line.got.size() > 2000 ? line.got.size() - 2000 : 0);
+  EXPECT_NE(line.got.find(" 2000\b\b\b\b\b\x1b[0;1;31m\r\n\r\nNo More Questions"), npos);
+  EXPECT_LT(count_of(line.got, "\b\b\b\b\b"), 2000) << "the counter went at the line's pace";
+  caller.send(" ");
+  ASSERT_TRUE(line.until("Selection :"));
+}
+
+// Q typed in the same breath as the search text: the search stops at once,
+// shows the number it reached and goes back to the menu, long before 20,000
+// counters could have crossed the line.
+TEST_F(Listing, QStopsTheSearchOnALineThatDrainsSlowly) {
+  start_search();
+  SlowReader line(caller);
+  caller.send("ZZZZ\rQ");
+  ASSERT_TRUE(line.until("Selection :", 0));
+  EXPECT_EQ(line.got.find("No More Questions"), npos) << "stopped before its end";
+  EXPECT_LT(count_of(line.got, "\b\b\b\b\b"), 1000);
+  caller.send("Q\r");  // the editor, then the quiz's menu after the restart
+  EXPECT_TRUE(line.until(" =[> "));
+}
+
+TEST_F(Listing, AHangUpDuringTheSearchEndsTheDoorThroughTheLostCarrierExit) {
+  start_search();
   caller.stop_reading();
   caller.send("ZZZZ\r");  // no question matches
-  std::string got;
-  std::vector<char> buf(4096);
-  for (auto start = Clock::now(); got.find("Searching for:") == npos || got.size() < 100000;) {
-    ASSERT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kPatience) << "the listing never came";
-    pollfd p{caller.master_fd(), POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) {
-      ssize_t n = ::read(caller.master_fd(), buf.data(), buf.size());
-      if (n > 0) got.append(buf.data(), static_cast<size_t>(n));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
   caller.hang_up();
   EXPECT_TRUE(DoorProcess::exited_with_zero(process.wait_for_end(kPatience))) << door.read("stderr.txt");
   std::string screen = door.read("screen.txt");
   EXPECT_NE(screen.find("* Lost Carrier *"), npos) << screen;
-  EXPECT_EQ(screen.find("No More Questions"), npos) << "the listing did not run on to its end";
 }
 
 }  // namespace

@@ -383,8 +383,9 @@ TEST(EditorTest, ARemoteCallerHearsTheBellAtTheEndOfASearch) {
   EXPECT_FALSE(s.harness.script_ended());
   const std::string& sent = s.line.received();
   EXPECT_NE(sent.find("\x1b[0;1;31m\r\n\r\nNo More Questions in the Database to Search!\r\n\r\n\a"), std::string::npos);
-  // The counter, each number stepped back over with five backspaces.
-  EXPECT_NE(sent.find("\x1b[0;1;31m 1   \b\b\b\b\b\x1b[0;1;31m 2   \b\b\b\b\b"), std::string::npos);
+  // The counter, each number stepped back over with five backspaces; at the
+  // line's pace the caller may not get every number, but always the last.
+  EXPECT_NE(sent.find(" 4   \b\b\b\b\b\x1b[0;1;31m\r\n\r\nNo More Questions"), std::string::npos);
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ struct Driver {
   // long listing flushes over and over.
   std::string sending;
   bool flushing = false;
+  // The line's pace: the bytes a second it carries (0: unknown) and the
+  // moment it will have carried everything written so far.
+  double bytes_per_second = 0;
+  double busy_until = 0;
+  int calls_since_line_look = 0;
   // A line closed from inside a send that waits for it (the sysop's F8):
   // kept until that send has unwound.
   std::unique_ptr<Line> retired;
@@ -93,6 +98,7 @@ void start_line(Driver& d) {
   d.lost = false;
   d.may_have_input = true;
   d.out.clear();
+  d.busy_until = 0;
 }
 
 // The caller's bytes come in blocks: the ring is refilled only once it is
@@ -102,6 +108,15 @@ void refill_if_empty() {
   if (used() != 0 || !d.line) return;
   // A line without a descriptor cannot be waited on: it is always read.
   if (d.may_have_input || d.line->fd() < 0) comm_fill();
+}
+
+// The line carries what was written at its speed, from the moment it was
+// written or from when it carried what came before, whichever is later.
+void account_written(size_t bytes) {
+  Driver& d = driver();
+  if (d.bytes_per_second <= 0) return;
+  double now = clock().monotonic_seconds();
+  d.busy_until = std::max(d.busy_until, now) + static_cast<double>(bytes) / d.bytes_per_second;
 }
 
 // Sends what has gathered. A send that waits for the line lets the sysop's
@@ -117,12 +132,22 @@ void flush_out() {
   while (!d.out.empty() && d.line) {
     d.sending.swap(d.out);
     bool sent = d.line->send(d.sending);
+    account_written(d.sending.size());
     d.sending.clear();
     if (!sent) {
       d.lost = true;
       comm_lost_carrier();
     }
   }
+}
+
+bool line_writable() {
+  Driver& d = driver();
+  if (!d.line) return false;
+  int fd = d.line->fd();
+  if (fd < 0) return true;
+  Watch w[1] = {{fd, false, true}};
+  return look_at(w, 0) > 0 && (w[0].writable || w[0].hung_up);
 }
 
 void gather(std::string_view bytes) {
@@ -195,6 +220,56 @@ void comm_flush() { flush_out(); }
 bool comm_flushing() { return driver().flushing; }
 size_t comm_unsent() { return driver().out.size(); }
 
+bool comm_caught_up() {
+  Driver& d = driver();
+  if (!d.out.empty() || d.flushing) return false;
+  return d.bytes_per_second <= 0 || clock().monotonic_seconds() >= d.busy_until;
+}
+
+void comm_push() {
+  Driver& d = driver();
+  if (d.out.empty() || d.flushing) return;
+  if (d.bytes_per_second > 0 && clock().monotonic_seconds() < d.busy_until) return;  // still carrying
+  // A hang-up shows as writable: the send then learns it.
+  if (line_writable()) flush_out();
+}
+
+void comm_set_speed(long bits_per_second) {
+  // Ten bits a byte on the wire: eight data bits, a start and a stop bit.
+  driver().bytes_per_second = bits_per_second > 0 ? static_cast<double>(bits_per_second) / 10.0 : 0;
+}
+
+void comm_drop_unsent() {
+  Driver& d = driver();
+  if (!d.flushing) d.out.clear();
+}
+
+// A read every so many calls: often enough that a key is seen within a few
+// records, rarely enough that a search costs no more than its own work.
+constexpr int kCallsBetweenLineLooks = 256;
+
+void comm_look_for_input() {
+  Driver& d = driver();
+  if (!d.line) return;
+  if (d.calls_since_line_look-- <= 0) {
+    d.calls_since_line_look = kCallsBetweenLineLooks - 1;
+    if (used() == 0) d.may_have_input = true;
+    refill_if_empty();
+  }
+  carrier_test();
+}
+
+int comm_peek(int index) {
+  if (index < 0 || index >= used()) return -1;
+  return driver().ring[(driver().read_pos + index) % kReceiveBufferSize];
+}
+
+void comm_skip(int count) {
+  Driver& d = driver();
+  count = std::clamp(count, 0, used());
+  d.read_pos = (d.read_pos + count) % kReceiveBufferSize;
+}
+
 void comm_reset() {
   Driver& d = driver();
   if (d.line) d.line->release();
@@ -202,6 +277,9 @@ void comm_reset() {
   d.line.reset();
   d.retired.reset();
   d.settings = CommSettings{};
+  d.bytes_per_second = 0;
+  d.busy_until = 0;
+  d.calls_since_line_look = 0;
   start_line(d);
   d.carrier_handler = handler;
 }
@@ -225,6 +303,7 @@ int16_t COMOPEN(int16_t port_index, uint16_t speed, int16_t irq, uint16_t base) 
   d.line = std::move(line);
   hw::record_port(d.settings, port_index, speed, irq, base);
   hw::start_line(d);
+  hw::comm_set_speed(speed);
   d.settings.open_count++;
   return 0;
 }

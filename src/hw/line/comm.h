@@ -61,11 +61,36 @@ bool comm_carrier_lost();
 void comm_flush();
 bool comm_flushing();
 size_t comm_unsent();
-// Sending gathers; past this many bytes they go out at once. A pty or a
-// socket costs the kernel about the same for a write of a few bytes as for
-// one of many KiB: a long listing goes out in few. The door's key checks
-// come at its prompts, where all that gathered goes out first.
-constexpr size_t kGatherBytes = 16384;
+// Sending gathers; past this many bytes they go out at once. A pty holds
+// only about 12 KiB in flight (its flip buffer and the line discipline's),
+// so a larger piece lets it run dry while the next one is built; pieces of
+// this size keep it fed, and a socket takes them as cheaply.
+constexpr size_t kGatherBytes = 4096;
+
+// Output that stands only for the latest state (the search's running
+// counter) goes at the line's pace rather than as fast as the door makes it:
+// caught up is true when nothing the door sent waits in the gather and the
+// line has had the time to carry what was written, at the speed it was
+// opened at (comm_set_speed for a line attached from outside). A line of
+// unknown speed is taken to carry at once what it accepts.
+bool comm_caught_up();
+// Writes what has gathered now when the line has carried what came before
+// and can take more; otherwise keeps it, and the door goes on without
+// waiting.
+void comm_push();
+void comm_set_speed(long bits_per_second);
+// Throws away what has gathered and was not written yet (the rest of a
+// listing the caller stopped). Only whole texts gather, so nothing is cut in
+// the middle of a colour sequence.
+void comm_drop_unsent();
+// For long work that waits for nothing (a search): takes what the caller
+// has typed into the ring, looking at the line only every so many calls,
+// and ends the call through the lost-carrier exit when the line is gone.
+void comm_look_for_input();
+// The byte index places into the ring (0 the next to be taken), or -1.
+int comm_peek(int index);
+// Takes count bytes from the ring, unseen.
+void comm_skip(int count);
 // What COMOPEN and COMPARAMS worked out, for the report and tests. The UART
 // address, vector and mask bit are those of the PC port table; on the host
 // they only document which port the device stands for.
