@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "door/ansi.h"
 #include "door/numbers.h"
+#include "game/game.h"
+#include "game/sysop_note.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
@@ -132,12 +135,158 @@ std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::stri
   return form == BulletinForm::Ansi ? ansi_bulletin(table, heading) : plain_bulletin(table, heading);
 }
 
-void write_score_bulletin(const ScoreTable& table) {
+namespace {
+
+std::string bulletin_full_path() {
   const std::string& path = game.bulletin_path;
-  if (path.empty()) return;
-  std::string full = path[0] == '/' ? path : session.home_dir + path;
+  return path[0] == '/' ? path : session.home_dir + path;
+}
+
+// TROVELL/BULLETIN.SEQ, beside the score file: the sequence of the table
+// (raised by every write of it, under the table's lock) and the sequence of
+// the table the bulletin shows, each as 20 digits and CR LF. Its own lock is
+// the bulletin's: whoever holds it writes the bulletin.
+constexpr int64_t kTableSequenceAt = 0;
+constexpr int64_t kShownSequenceAt = 22;
+constexpr size_t kSequenceDigits = 20;
+
+class SequenceFile {
+ public:
+  SequenceFile() : number_(hw::free_file_number()) {
+    hw::file_open(number_, session.home_dir + "TROVELL/BULLETIN.SEQ", hw::FileMode::Random);
+  }
+  ~SequenceFile() { hw::file_close(number_); }
+  SequenceFile(const SequenceFile&) = delete;
+  SequenceFile& operator=(const SequenceFile&) = delete;
+
+  int number() const { return number_; }
+  uint64_t read(int64_t at) const {
+    std::string text = hw::file_read_at(number_, at, kSequenceDigits);
+    uint64_t value = 0;
+    for (char c : text)
+      if (c >= '0' && c <= '9') value = value * 10 + static_cast<uint64_t>(c - '0');
+    return value;
+  }
+  void write(int64_t at, uint64_t value) const {
+    std::string digits = std::to_string(value);
+    hw::file_write_at(number_, at, std::string(kSequenceDigits - digits.size(), '0') + digits + kLineEnd);
+  }
+
+ private:
+  int number_;
+};
+
+// The table and its sequence as they are now, read together under the
+// table's shared lock, so that the one always belongs to the other.
+TableCopy table_now() {
+  TableCopy copy;
+  int n = hw::free_file_number();
+  hw::file_open(n, score_path(), hw::FileMode::Binary);
   try {
-    hw::file_replace_atomically(full, score_bulletin(table, bulletin_form_for(full)));
+    hw::FileLock lock(n, false);
+    copy.table = score_table_from_bytes(hw::file_read_at(n, 0, kRecord * kPlaces));
+    copy.sequence = SequenceFile().read(kTableSequenceAt);
+  } catch (...) {
+    hw::file_close(n);
+    throw;
+  }
+  hw::file_close(n);
+  return copy;
+}
+
+// Why a bulletin could not be put in place, for the sysop.
+std::string why_not(const RunTimeError& e, const std::string& path) {
+  if (e.detail != path) return e.detail;
+  switch (e.number) {
+    case errors::kPermissionDenied:
+      return path + ": the door's user may not write it there (a directory it cannot write, or another "
+                    "user's file in a directory where only a file's owner may replace it)";
+    case errors::kPathNotFound: return path + ": its directory is missing";
+    case errors::kDiskFull: return path + ": the disk is full";
+    default: return path + ": error " + std::to_string(e.number);
+  }
+}
+
+// False, with a note for the sysop, when it cannot be written: the table is
+// what counts, and no caller is cut off for a board's bulletin.
+bool replace_bulletin(const ScoreTable& table) {
+  std::string path = bulletin_full_path();
+  try {
+    hw::file_replace_atomically(path, score_bulletin(table, bulletin_form_for(path)), hw::Owner::Door);
+    return true;
+  } catch (const RunTimeError& e) {
+    note_for_sysop("the bulletin was not written: " + why_not(e, path));
+    return false;
+  }
+}
+
+// Holding the bulletin's lock: writes the copy unless the bulletin shows a
+// newer table already, then goes on with any table that came meanwhile.
+// The sequence of the table the bulletin shows at the end.
+uint64_t write_while_holding(const SequenceFile& sequences, TableCopy copy) {
+  for (;;) {
+    uint64_t shown = sequences.read(kShownSequenceAt);
+    if (copy.sequence > shown) {
+      if (!replace_bulletin(copy.table)) return UINT64_MAX;
+      sequences.write(kShownSequenceAt, copy.sequence);
+      shown = copy.sequence;
+    }
+    TableCopy now = table_now();
+    if (now.sequence <= shown) return shown;
+    copy = now;
+  }
+}
+
+}  // namespace
+
+uint64_t raise_table_sequence() {
+  if (game.bulletin_path.empty()) return 0;
+  SequenceFile sequences;
+  uint64_t next = sequences.read(kTableSequenceAt) + 1;
+  sequences.write(kTableSequenceAt, next);
+  return next;
+}
+
+// One node writes the bulletin at a time, and nobody waits for it: a node
+// that finds the lock taken leaves its table to the holder, which looks at
+// the table again before it lets go and once more after, so the newest table
+// is always the one written last.
+void write_score_bulletin(const TableCopy& copy) {
+  if (game.bulletin_path.empty()) return;
+  try {
+    SequenceFile sequences;
+    TableCopy next = copy;
+    for (;;) {
+      uint64_t shown;
+      {
+        hw::FileLock lock(sequences.number(), true, hw::FileLock::IfFree{});
+        if (!lock.held()) return;
+        shown = write_while_holding(sequences, next);
+      }
+      if (shown == UINT64_MAX) return;
+      next = table_now();
+      if (next.sequence <= shown) return;
+    }
+  } catch (const RunTimeError&) {
+  }
+}
+
+// A node killed between the table's write and the bulletin's rename leaves
+// the bulletin behind the table (and its temporary file): the next start
+// puts it right. A bulletin older than the table (one changed while the
+// bulletin was off, or by hand) is written again too.
+void refresh_score_bulletin() {
+  if (game.bulletin_path.empty()) return;
+  try {
+    SequenceFile sequences;
+    hw::FileLock lock(sequences.number(), true);
+    std::string path = bulletin_full_path();
+    hw::file_remove_stale_replacements(path, kStaleTemporarySeconds);
+    TableCopy now = table_now();
+    uint64_t shown = sequences.read(kShownSequenceAt);
+    double made = hw::file_modified_seconds(path);
+    bool behind = shown < now.sequence || made < 0 || made < hw::file_modified_seconds(score_path());
+    if (behind && replace_bulletin(now.table)) sequences.write(kShownSequenceAt, std::max(shown, now.sequence));
   } catch (const RunTimeError&) {
   }
 }

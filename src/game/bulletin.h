@@ -4,11 +4,12 @@
 // with CR LF line ends, as a board's bulletins are.
 //
 // The door writes one after each change of the table when DALVANE.INI names
-// it (trovell bulletin=), under the table's lock; dalvset scores makes the
-// same text on demand.
+// it (trovell bulletin=), from a copy taken under the table's lock once that
+// lock is let go; dalvset scores makes the same text on demand.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,28 @@ std::string league_heading(std::string_view league_name);
 
 std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::string_view heading = kTopTenHeading);
 
-// The door's hook, inside the score table's write: puts the bulletin for the
-// table in place of the file the configuration names, at once, so a board
-// never shows half of one. A relative path is taken below the door
-// directory. A bulletin that cannot be written is passed over: the table is
-// what counts, and no caller is cut off for a board's bulletin.
-void write_score_bulletin(const ScoreTable& table);
+// The table as one write left it, and that write's place in the order of
+// the table's writes (0 when there is no bulletin to keep).
+struct TableCopy {
+  ScoreTable table;
+  uint64_t sequence = 0;
+};
+
+// Called under the table's exclusive lock by every write of it: the
+// sequence of the table just written.
+uint64_t raise_table_sequence();
+
+// The door's hook, after a change of the table and with the table's lock
+// let go: puts the bulletin for the table in place of the file the
+// configuration names, at once, so a board never shows half of one. A
+// relative path is taken below the door directory. Under the bulletin's own
+// lock, and only when no newer table's bulletin is there already. A
+// bulletin that cannot be written is passed over with a note for the sysop:
+// the table is what counts, and no caller is cut off for a board's bulletin.
+void write_score_bulletin(const TableCopy& copy);
+
+// At start: a bulletin behind the table (a node killed between the two) is
+// written again, and the temporary files such a kill left are removed once
+// they are older than this.
+constexpr double kStaleTemporarySeconds = 60;
+void refresh_score_bulletin();

@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "game/bulletin.h"
 #include "game/sysop_note.h"
 
 #include <new>
@@ -144,6 +145,7 @@ void main_sequence(const Switches& switches) {
   if (ACCESS(question_path()) == 1) question_file_missing();
   session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
   if (ACCESS(score_path()) == 1) create_score_file();
+  refresh_score_bulletin();
   game.player_name = caller_player_name();
   open_question_file(question_path());
   game.question_count = count_questions();

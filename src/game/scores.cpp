@@ -9,8 +9,10 @@
 // Several nodes may finish a quiz at the same moment: the update is a
 // read-modify-write under an exclusive lock with the ten records written in
 // one write, and the table is read for showing under a shared lock, so no
-// score is lost and no half-written table is ever seen.
+// score is lost and no half-written table is ever seen. The bulletin follows
+// the table after its lock is let go (game/bulletin.h).
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "door/ansi.h"
@@ -39,11 +41,14 @@ void open_score_file(hw::FileMode mode) { hw::file_open(kScoreFile, score_path()
 // A file shorter than ten records reads as empty places for the rest.
 void read_table() { game.score_table = score_table_from_bytes(hw::file_read_at(kScoreFile, 0, kRecord * kPlaces)); }
 
-void write_table() {
+// Under the table's exclusive lock. The copy is for the bulletin, which is
+// written once the lock is let go, so that no node waits on the table while
+// another writes and syncs a board's bulletin.
+TableCopy write_table() {
   std::string bytes;
   for (int n = 1; n <= kPlaces; ++n) bytes += pad(game.score_table[n], kRecord);
   hw::file_write_at(kScoreFile, 0, bytes);
-  write_score_bulletin(game.score_table);
+  return TableCopy{game.score_table, raise_table_sequence()};
 }
 
 double score_of(const std::string& record) { return text_value(std::string_view(record).substr(50)); }
@@ -145,12 +150,14 @@ void create_score_file() {
   game.score_table.fill(kEmptyPlace);
   game.score_table[1] = score_record("MR. TROVELL", 1);
   open_score_file(hw::FileMode::Random);
+  std::optional<TableCopy> written;
   {
     // Two nodes may start at once: only the first to get here fills the file.
     hw::FileLock lock(kScoreFile, true);
-    if (hw::file_length(kScoreFile) == 0) write_table();
+    if (hw::file_length(kScoreFile) == 0) written = write_table();
   }
   hw::file_close(kScoreFile);
+  if (written) write_score_bulletin(*written);
 }
 
 void write_scores() {
@@ -167,12 +174,14 @@ void write_scores() {
   if (game.player_score > top_score()) announce_top_score();
   if (!player_has_a_name()) return;
   open_score_file(hw::FileMode::Random);
+  std::optional<TableCopy> written;
   {
     hw::FileLock lock(kScoreFile, true);
     read_table();  // as it is now: another node may have written meanwhile
-    if (enter_player()) write_table();
+    if (enter_player()) written = write_table();
   }
   hw::file_close(kScoreFile);
+  if (written) write_score_bulletin(*written);
 }
 
 namespace {

@@ -112,10 +112,12 @@ TEST_F(SysopKeysWin, F8ActsWhileTheDoorWaitsForACallerWhoStoppedReading) {
   ASSERT_NE(caller.wait_for("[T]itle >", 0, kPatience), npos);
   caller.send("C\r");
   ASSERT_NE(caller.wait_for("Enter search string: ", 0, kPatience), npos);
-  // The search writes a counter for each of 20,000 questions, far more than
-  // the line holds for a caller who takes none of it.
+  // Every question matches, and the caller has typed ahead an Enter for each
+  // of 300 matches: 300 questions shown are far more than the line holds for
+  // a caller who takes none of it. (The counter between them goes at the
+  // line's pace and would never fill it.)
   caller.stop_reading();
-  caller.send("NOBODY\r");
+  caller.send("SAM\r" + std::string(300, '\r'));
   ASSERT_TRUE(sysop->wait_for_text("Searching for:"));
   // The local screen stands still once the door waits for the line.
   std::string before;

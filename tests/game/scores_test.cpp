@@ -1,6 +1,7 @@
 // The top-ten table against the score file's bytes: entering, updating and
 // sorting places, the top-score banner, the table as shown, the file made at
 // start-up, and several nodes recording scores into one file at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -417,10 +418,11 @@ bool well_formed(const std::string& record) {
 // quiz after quiz, each one point better than the last. Every other node
 // plays a single quiz at once, so a start-up that wrote over the table
 // would lose its score for good.
-int run_node(const std::string& home_dir, int node) {
+int run_node(const std::string& home_dir, int node, const std::string& bulletin) {
   alarm(60);
   testing_support::FakeClock clock;
   local_node(home_dir, &clock);
+  game.bulletin_path = bulletin;
   try {
     create_score_file();
     for (int score = node % 2 == 0 ? 1 : final_score(node); score <= final_score(node); ++score) {
@@ -467,7 +469,13 @@ int wait_for(pid_t pid) {
   return -1;
 }
 
-TEST(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
+// With the board's bulletin on, each node writes it after letting go of the
+// table's lock: whatever order they do it in, the bulletin at the end shows
+// the table at the end.
+class ScoreConcurrencyTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
+  const std::string bulletin = GetParam();
   TempDoor door;  // no score file yet: every node starts up to find it missing
   const std::string stop_file = door.path("STOP");
   int gate[2];
@@ -480,7 +488,7 @@ TEST(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
       close(gate[1]);
       char c;
       (void)read(gate[0], &c, 1);  // all nodes start together
-      _exit(run_node(door.dir(), node));
+      _exit(run_node(door.dir(), node, bulletin));
     }
     nodes.push_back(pid);
   }
@@ -505,7 +513,14 @@ TEST(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
     expected.push_back(place(node_name(node), "[  " + std::to_string(final_score(node)) + " ]"));
   expected.push_back(kMr);
   EXPECT_EQ(door.read(kScores), table(expected));
+  if (!bulletin.empty()) {
+    EXPECT_EQ(door.read(bulletin), score_bulletin(score_table_from_bytes(door.read(kScores)), BulletinForm::Plain));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bulletin, ScoreConcurrencyTest, ::testing::Values("", "TOP10.TXT"),
+                         [](const auto& info) { return std::string(*info.param ? "On" : "Off"); });
+
 
 // The board's bulletin, written by the door itself inside the table's write.
 class ScoreBulletinTest : public ScoreFileTest {
@@ -543,11 +558,70 @@ TEST_F(ScoreBulletinTest, AQuizThatChangesNothingWritesNothing) {
   EXPECT_FALSE(door.exists("TOP10.TXT"));
 }
 
+// A node killed with kill -9 while it held the bulletin's lock, after its
+// temporary file was made and before the rename, leaves the bulletin behind
+// the table (a later update by another node left its bulletin to the
+// holder) and the temporary file: the next start of the door puts both
+// right.
+TEST_F(ScoreBulletinTest, TheNextStartAfterANodeKilledBeforeTheBulletinsRenameWritesItAgain) {
+  game.bulletin_path = "TOP10.TXT";
+  game.player_score = 3;
+  write_scores();
+  const std::string before = door.read("TOP10.TXT");
+  const std::string temporary = "TOP10.TXT.a1B2c3";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    int fd = ::open(door.path("TROVELL/BULLETIN.SEQ").c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) _exit(2);
+    door.write(temporary, "half a bulletin");
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  game.player_name = "JANE ROE";
+  game.player_score = 9;
+  write_scores();
+  EXPECT_EQ(door.read("TOP10.TXT"), before) << "left to the node that holds the bulletin's lock";
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  std::filesystem::last_write_time(door.path(temporary),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+
+  door.write_local_ini();
+  door.write("DALVANE.INI", door.read("DALVANE.INI") + "trovell bulletin=TOP10.TXT\r\n");
+  door.install_sample_questions();
+  testing_support::DoorHarness h;
+  h.run({"NODE=1", "LOCAL"}, door.ini_path());
+  std::string bulletin = door.read("TOP10.TXT");
+  EXPECT_EQ(bulletin, score_bulletin(score_table_from_bytes(door.read(kScores)), BulletinForm::Plain));
+  EXPECT_NE(bulletin.find("JANE ROE"), std::string::npos) << bulletin;
+  EXPECT_FALSE(door.exists(temporary)) << "the killed node's temporary file";
+}
+
+// A temporary file as young as one being written now is another node's.
+TEST_F(ScoreBulletinTest, AStartLeavesAYoungTemporaryFileToItsWriter) {
+  game.bulletin_path = "TOP10.TXT";
+  door.write("TOP10.TXT.x9Y8z7", "being written");
+  refresh_score_bulletin();
+  EXPECT_TRUE(door.exists("TOP10.TXT.x9Y8z7"));
+  EXPECT_EQ(door.read("TOP10.TXT"), score_bulletin(table_now(), BulletinForm::Plain)) << "missing, so made";
+}
+
 TEST_F(ScoreBulletinTest, ABulletinThatCannotBeWrittenLeavesTheTableToBeKept) {
   game.bulletin_path = door.path("NO/SUCH/DIR/TOP10.TXT");
   game.player_score = 7;
   EXPECT_NO_THROW(write_scores());
   EXPECT_NE(door.read(kScores).find("JOHN DOE"), std::string::npos);
+  EXPECT_NE(door.read("ERROR.LOG").find("the bulletin was not written: " + game.bulletin_path), std::string::npos)
+      << "the sysop is told";
 }
 
 }  // namespace

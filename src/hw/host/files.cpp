@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "hw/host/errors.h"
@@ -261,22 +262,32 @@ void file_truncate(int number, int64_t length) {
   if (rc != 0) throw RunTimeError{error_for_errno(errno), "ftruncate"};
 }
 
-FileLock::FileLock(int number, bool exclusive) : fd_(entry(number).fd) {
+FileLock::FileLock(int number, bool exclusive) : fd_(entry(number).fd) { take(exclusive, true); }
+
+FileLock::FileLock(int number, bool exclusive, IfFree) : fd_(entry(number).fd) { take(exclusive, false); }
+
+void FileLock::take(bool exclusive, bool wait) {
   struct flock fl {};
   fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;
-  while (::fcntl(fd_, F_SETLKW, &fl) == -1) {
+  while (::fcntl(fd_, wait ? F_SETLKW : F_SETLK, &fl) == -1) {
     if (errno == EINTR) continue;
+    if (!wait && (errno == EACCES || errno == EAGAIN)) return;  // another holds it
     // A file system without locks (some network mounts): go on unlocked, as
     // the door always has, rather than fail the caller.
-    if (errno == ENOLCK || errno == EINVAL || errno == EBADF) return;
+    if (errno == ENOLCK || errno == EINVAL || errno == EBADF) {
+      held_ = true;
+      return;
+    }
     throw RunTimeError{error_for_errno(errno), "lock"};
   }
+  held_ = true;
 }
 
 FileLock::~FileLock() {
+  if (!held_) return;
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
@@ -342,10 +353,12 @@ int write_whole(int fd, std::string_view bytes) {
 // The old file's permissions, without its set-id bits; a new file's from the
 // umask. Only a regular file is replaced: a link planted at the path must not
 // lend the new file its target's mode, and a FIFO or directory is no file.
-mode_t permissions_for(const std::string& path) {
+mode_t permissions_for(const std::string& path, Owner owner) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) refuse(errors::kPathFileAccessError, path, what_is(st));
+    if (owner == Owner::Door && st.st_uid != ::geteuid())
+      refuse(errors::kPermissionDenied, path, "another user's file (user " + std::to_string(st.st_uid) + ")");
     return st.st_mode & 0777;
   }
   if (errno != ENOENT) fail(errno, path);
@@ -386,9 +399,9 @@ void file_create_new(const std::string& path, std::string_view bytes) {
   }
 }
 
-void file_replace_atomically(const std::string& path, std::string_view bytes) {
+void file_replace_atomically(const std::string& path, std::string_view bytes, Owner owner) {
   if (path.empty()) throw RunTimeError{errors::kBadFileName, "empty path"};
-  mode_t mode = permissions_for(path);
+  mode_t mode = permissions_for(path, owner);
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) fail(errno, path);
@@ -403,6 +416,46 @@ void file_replace_atomically(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     fail(err, path);
   }
+}
+
+namespace {
+
+bool temporary_suffix(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
+  for (char c : name.substr(base.size() + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+double seconds_of(const struct timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+
+}  // namespace
+
+int file_remove_stale_replacements(const std::string& path, double min_age_seconds) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (!temporary_suffix(e->d_name, base)) continue;
+    std::string temp = dir + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (seconds_of(now) - seconds_of(st.st_mtim) < min_age_seconds) continue;
+    if (::unlink(temp.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+double file_modified_seconds(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  return seconds_of(st.st_mtim);
 }
 
 }  // namespace hw

@@ -59,12 +59,18 @@ void file_truncate(int number, int64_t length);
 class FileLock {
  public:
   FileLock(int number, bool exclusive);
+  // Takes the lock only if nobody else holds it now; held() says whether.
+  struct IfFree {};
+  FileLock(int number, bool exclusive, IfFree);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return held_; }
 
  private:
+  void take(bool exclusive, bool wait);
   int fd_;
+  bool held_ = false;
 };
 
 // ACCESS's test: the file exists and can be opened for reading.
@@ -88,7 +94,19 @@ void file_create_new(const std::string& path, std::string_view bytes);
 // permissions (never a link's target's: a symbolic link, or anything but a
 // regular file, at the path is refused, 75, and left alone). A reader that has the old file open goes on reading it whole;
 // a failure on the way leaves the old file and no temporary one.
-void file_replace_atomically(const std::string& path, std::string_view bytes);
+// With Owner::Door, another user's file at the path is refused too (70).
+void file_replace_atomically(const std::string& path, std::string_view bytes, Owner owner = Owner::Anyone);
+
+// The temporary files file_replace_atomically leaves beside path when the
+// program is killed before its rename (path + "." + six letters or digits),
+// removed once they are older than min_age_seconds, so that one being
+// written now is left to its writer. Only regular files of the door's own
+// user are removed; the count removed.
+int file_remove_stale_replacements(const std::string& path, double min_age_seconds);
+
+// When the file at path (not a link's target) was last modified, in seconds
+// of the system clock; -1 when there is none.
+double file_modified_seconds(const std::string& path);
 
 // The name a file has on the disk, found as DOS found it, without regard to
 // letter case: the path itself when something has that name; otherwise the
