@@ -2,23 +2,35 @@
 // run on this machine by the same harness: the real trovell binary with its
 // caller on a pty, and for each figure the floor it is held against.
 //
-//   editor search over 32,767 records (no match): bytes a second to the
-//     caller, against the same pty written in 64 KiB blocks, same reader
+//   editor search over 32,767 records (no match), caller on STDIO: bytes a
+//     second to the caller, against the same pty written in 64 KiB blocks,
+//     same reader; rounds in turn, median and spread
+//   a long listing (the editor's search showing 10,000 matches, Enter typed
+//     ahead): the same, for the record
+//   a search stopped by Q on a line drained at 2,400 and 57,600 bps: seconds
+//     from Q to the menu, against the line's time for what it carried
+//   score updates of 8 and 32 nodes at once, with and without a bulletin:
+//     median and p99, against a plain file under the same lock
 //   keystroke echo at the menu (p50), the caller on a pty line and on STDIO,
 //     against cat on a raw pty
 //   start to the first menu text, against starting /bin/true
 //   a node waiting at a prompt: wake-ups a second and system calls a wake-up
-//   a caller flooding the line: input taken a second and CPU a megabyte,
-//     against cat reading the same pty
+//   a caller flooding the line, on a pty and on a telnet socket: input
+//     taken a second and CPU a megabyte, against cat reading the same kind
+//     of line; rounds in turn, median and spread
 //
 // Prints the table with the ratios and says whether each goal is met; the
 // exit status is 0 when all are. Run through bench/figures.sh, which builds
 // a release build first.
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -43,7 +55,11 @@
 #include <thread>
 #include <vector>
 
+#include "game/game.h"
+#include "hw/console/console.h"
+#include "quizdb/game_state.h"
 #include "quizdb/questions.h"
+#include "setup/session.h"
 
 extern char** environ;
 
@@ -198,15 +214,14 @@ void end(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
-// CPU seconds a process has used (user and system).
+// CPU seconds a process has used (user and system), to the nanosecond: the
+// scheduler's own count, as a flood of a few megabytes costs cat less than
+// one clock tick.
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string f;
-  std::vector<std::string> v;
-  while (fields >> f) v.push_back(f);
-  return (std::stod(v.at(11)) + std::stod(v.at(12))) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e9;
 }
 
 long voluntary_switches(pid_t pid) {
@@ -221,6 +236,21 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// The spread of the rounds' ratios: from the lowest to the highest.
+std::string spread_of(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "";
+  auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f-%.2f", *lo, *hi);
+  return text;
+}
+
 // ------------------------------------------------------------ the door
 
 std::string g_binary;
@@ -228,7 +258,7 @@ std::string g_binary;
 // A door directory for node 1 with its caller on COM1, the given pty.
 class DoorDir {
  public:
-  DoorDir(const std::string& com1, int questions) {
+  DoorDir(const std::string& com1, int questions, const char* baud = "38400") {
     std::string pattern = (fs::temp_directory_path() / "trovell-figures.XXXXXX").string();
     if (!mkdtemp(pattern.data())) fail("no temporary directory");
     dir_ = pattern + "/";
@@ -237,7 +267,7 @@ class DoorDir {
     write("DALVANE.INI", "BBS NAME=Bench Board\r\nBBS TYPE=PCB\r\nNODES=1\r\nNODE1=" + dir_ +
                              "DOOR.SYS\r\nCOMPORT1 DEVICE=" + com1 +
                              "\r\ntrovell game over=5\r\ntrovell editor level=10\r\n");
-    const char* lines[] = {"COM1:", "38400", "8", "1", "N", "Y", "Y", "Y", "Y", "BENCH CALLER", "NOWHERE",
+    const char* lines[] = {"COM1:", baud, "8", "1", "N", "Y", "Y", "Y", "Y", "BENCH CALLER", "NOWHERE",
                            "555-0100", "555-0101", "PW", "10", "1", "08/25/92", "0", "60", "GR", "23", "N",
                            "1", "7", "12/31/99", "1", "Y", "0", "0", "0", "999999"};
     std::string drop;
@@ -259,6 +289,7 @@ class DoorDir {
     fs::remove_all(dir_, ec);
   }
   std::string ini() const { return dir_ + "DALVANE.INI"; }
+  const std::string& dir() const { return dir_; }
 
  private:
   void write(const std::string& name, const std::string& bytes) {
@@ -280,9 +311,10 @@ pid_t start_door(const DoorDir& dir, const Pty& pty, bool stdio) {
 
 // ------------------------------------------------------------ the figures
 
-struct Search {
-  double door_rate = 0, floor_rate = 0;  // bytes a second
-  size_t bytes = 0;
+struct Ratios {
+  double door = 0, floor = 0;  // medians
+  std::vector<double> ratios;  // door against floor, round by round
+  int rounds = 0;
 };
 
 // The same bytes written into a pty in 64 KiB blocks and taken by the same
@@ -309,11 +341,13 @@ double pty_floor(size_t bytes) {
   return took;
 }
 
-// Searches of the whole file, each followed by the floor, in turn.
-Search measure_search() {
-  constexpr int kRecords = 32767;
-  constexpr int kRounds = 7;
-  Search s;
+// A long listing: the editor's search where every question matches, the
+// caller having typed an Enter ahead for each match, so the door shows
+// question after question without a wait. Each round's listing is followed
+// by the floor, the same bytes through a bare pty.
+Ratios measure_listing(int rounds) {
+  constexpr int kRecords = 10000;
+  Ratios s;
   Pty pty;
   DoorDir dir(pty.slave_path, kRecords);
   pid_t door = start_door(dir, pty, false);
@@ -324,7 +358,52 @@ Search measure_search() {
   };
   step(" =[> ", "E\r");
   std::vector<double> door_rates, floor_rates;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
+    step("Selection :", "S\r");
+    step("[T]itle >", "C\r");
+    if (!r.until("Enter search string: ")) fail("no search prompt");
+    size_t from = r.total();
+    auto start = Clock::now();
+    // The Enters go from a thread of their own: the door takes them only as
+    // fast as the listing is read.
+    std::thread typist([&] { pty.write_all("SAM\r" + std::string(kRecords, '\r')); });
+    bool ended = r.until("No More Questions in the Database to Search!", 600);
+    double took = seconds_since(start);
+    typist.join();
+    if (!ended) fail("the listing never ended");
+    size_t bytes = r.total() - from;
+    step("to Continue ", " ");
+    double door_rate = static_cast<double>(bytes) / took;
+    double floor_rate = static_cast<double>(bytes) / pty_floor(bytes);
+    door_rates.push_back(door_rate);
+    floor_rates.push_back(floor_rate);
+    s.ratios.push_back(door_rate / floor_rate);
+  }
+  end(door);
+  s.door = median(door_rates);
+  s.floor = median(floor_rates);
+  s.rounds = rounds;
+  return s;
+}
+
+// The editor's search over 32,767 questions that match nothing, its caller
+// on standard I/O (a line whose speed the door takes from what it takes):
+// 19 bytes of counter a record, written in the door's pieces. Each round's
+// search is followed by the floor, the same bytes through a bare pty.
+Ratios measure_search(int rounds) {
+  constexpr int kRecords = 32767;
+  Ratios s;
+  Pty pty;
+  DoorDir dir(pty.slave_path, kRecords);
+  pid_t door = start_door(dir, pty, true);
+  Reader r(pty.master);
+  auto step = [&](const char* wait, const char* type) {
+    if (!r.until(wait)) fail(std::string("the door never showed ") + wait);
+    pty.write_all(type);
+  };
+  step(" =[> ", "E\r");
+  std::vector<double> door_rates, floor_rates;
+  for (int round = 0; round < rounds; ++round) {
     step("Selection :", "S\r");
     step("[T]itle >", "C\r");
     step("Enter search string: ", "ZZZZ\r");
@@ -332,15 +411,173 @@ Search measure_search() {
     auto start = Clock::now();
     if (!r.until("No More Questions in the Database to Search!", 600)) fail("the search never ended");
     double took = seconds_since(start);
-    s.bytes = r.total() - from;
-    door_rates.push_back(static_cast<double>(s.bytes) / took);
+    size_t bytes = r.total() - from;
     step("to Continue ", " ");
-    floor_rates.push_back(static_cast<double>(s.bytes) / pty_floor(s.bytes));
+    double door_rate = static_cast<double>(bytes) / took;
+    double floor_rate = static_cast<double>(bytes) / pty_floor(bytes);
+    door_rates.push_back(door_rate);
+    floor_rates.push_back(floor_rate);
+    s.ratios.push_back(door_rate / floor_rate);
   }
   end(door);
-  s.door_rate = median(door_rates);
-  s.floor_rate = median(floor_rates);
+  s.door = median(door_rates);
+  s.floor = median(floor_rates);
+  s.rounds = rounds;
   return s;
+}
+
+// A caller's terminal on a line of bps bits a second: reads what the door
+// sends no faster than the line would carry it.
+class PacedReader {
+ public:
+  PacedReader(int fd, double bps) : fd_(fd), bytes_per_second_(bps / 10) {}
+  bool until(std::string_view text, double seconds) {
+    auto start = Clock::now();
+    for (;;) {
+      size_t at = got_.find(text, from_);
+      if (at != std::string::npos) {
+        from_ = at + text.size();
+        return true;
+      }
+      if (seconds_since(start) > seconds) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      credit_ = std::min(credit_ + 0.01 * bytes_per_second_, std::max(64.0, 0.05 * bytes_per_second_));
+      char buf[8192];
+      size_t want = std::min(sizeof buf, static_cast<size_t>(credit_));
+      if (want == 0) continue;
+      ssize_t n = ::read(fd_, buf, want);
+      if (n > 0) {
+        got_.append(buf, static_cast<size_t>(n));
+        credit_ -= static_cast<double>(n);
+      }
+    }
+  }
+  size_t total() const { return got_.size(); }
+
+ private:
+  int fd_;
+  double bytes_per_second_;
+  double credit_ = 0;
+  std::string got_;
+  size_t from_ = 0;
+};
+
+struct Stop {
+  double seconds = 0;       // from Q to the editor's menu prompt, median
+  double line_seconds = 0;  // the line's time for what it carried meanwhile, median
+};
+
+// A search over 32,767 questions that match nothing, on a line drained at
+// bps, stopped by Q once the caller sees it has started.
+Stop measure_stop(const char* bps, int rounds) {
+  std::vector<double> took, carried;
+  for (int round = 0; round < rounds; ++round) {
+    Pty pty;
+    DoorDir dir(pty.slave_path, 32767, bps);
+    pid_t door = start_door(dir, pty, false);
+    PacedReader r(pty.master, std::atof(bps));
+    auto step = [&](const char* wait, const char* type) {
+      if (!r.until(wait, 120)) fail(std::string("the door never showed ") + wait);
+      pty.write_all(type);
+    };
+    step(" =[> ", "E\r");
+    step("Selection :", "S\r");
+    step("[T]itle >", "C\r");
+    step("Enter search string: ", "ZZZZ\r");
+    if (!r.until("Question     :", 120)) fail("the search never started");
+    size_t from = r.total();
+    auto q = Clock::now();
+    pty.write_all("Q");
+    if (!r.until("Selection :", 300)) fail("Q never brought the menu back");
+    took.push_back(seconds_since(q));
+    carried.push_back(static_cast<double>(r.total() - from) / (std::atof(bps) / 10));
+    end(door);
+  }
+  return {median(took), median(carried)};
+}
+
+// ------------------------------------------------------------ score updates
+
+struct Updates {
+  double median_ms = 0, p99_ms = 0;
+};
+
+// How one node records a score: the door's own update of the table (and,
+// with a bulletin named, the bulletin's), or the floor, a read-modify-write
+// of the same 600 bytes in a plain file under the same kind of lock.
+enum class UpdateKind { Door, DoorWithBulletin, PlainFile };
+
+void node_updates(const std::string& home, int node, int updates, UpdateKind kind, int out_fd) {
+  session.home_dir = home;
+  session.local_mode = 1;
+  session.crlf = "\r\n";
+  SETLOCAL(&session.local_mode);
+  game.bulletin_path = kind == UpdateKind::DoorWithBulletin ? "TOP10.TXT" : "";
+  game.player_name = "NODE " + std::to_string(node) + " PLAYER";
+  int plain = kind == UpdateKind::PlainFile ? ::open((home + "PLAIN.SCR").c_str(), O_RDWR | O_CLOEXEC) : -1;
+  std::vector<double> ms;
+  for (int u = 1; u <= updates; ++u) {
+    game.player_score = u;
+    auto start = Clock::now();
+    if (kind == UpdateKind::PlainFile) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      ::fcntl(plain, F_SETLKW, &fl);
+      char table[600];
+      if (::pread(plain, table, sizeof table, 0) < 0) _exit(3);
+      table[node % 600] ^= 1;
+      if (::pwrite(plain, table, sizeof table, 0) < 0) _exit(3);
+      fl.l_type = F_UNLCK;
+      ::fcntl(plain, F_SETLK, &fl);
+    } else {
+      write_scores();
+    }
+    ms.push_back(seconds_since(start) * 1e3);
+  }
+  if (::write(out_fd, ms.data(), ms.size() * sizeof(double)) < 0) _exit(3);
+}
+
+// nodes processes, started together, each recording `updates` scores.
+Updates measure_updates(int nodes, UpdateKind kind) {
+  constexpr int kUpdates = 40;
+  DoorDir dir("/dev/null", 1);
+  std::string home = dir.dir();
+  {
+    // MR. TROVELL at the top with more than any node scores, so no update
+    // shows the top-score banner and its pause.
+    std::string table = "MR. TROVELL";
+    table.resize(49, ' ');
+    table += "[ 999 ]    ";
+    table.resize(600, ' ');
+    std::ofstream(home + "TROVELL/TROVELL.SCR", std::ios::binary) << table;
+    std::ofstream(home + "PLAIN.SCR", std::ios::binary) << table;
+  }
+  int gate[2], results[2];
+  if (::pipe(gate) != 0 || ::pipe(results) != 0) fail("no pipe");
+  std::vector<pid_t> pids;
+  for (int node = 0; node < nodes; ++node) {
+    pid_t pid = ::fork();
+    if (pid < 0) fail("no fork");
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      if (::read(gate[0], &c, 1) < 0) _exit(3);
+      node_updates(home, node + 1, kUpdates, kind, results[1]);
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // all start together
+  ::close(results[1]);
+  std::vector<double> ms;
+  double v;
+  while (::read(results[0], &v, sizeof v) == sizeof v) ms.push_back(v);
+  ::close(results[0]);
+  for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  if (ms.size() != static_cast<size_t>(nodes * kUpdates)) fail("a node did not finish its updates");
+  return {median(ms), quantile(ms, 0.99)};
 }
 
 // Something that answers a keystroke with its echo: the door at its menu
@@ -487,63 +724,140 @@ struct Flood {
 };
 
 // A caller typing without end, as fast as the line takes it, to a reader
-// that is already running on `pty`: taken a second, and the reader's CPU a
-// megabyte.
-Flood flood(const Pty& pty, pid_t reader) {
-  constexpr size_t kBytes = 64u << 20;
+// that is already running at the far end of fd: taken a second, and the
+// reader's CPU a megabyte. What the reader sends back meanwhile (an echo,
+// telnet's negotiation) is read as it comes.
+Flood flood(int fd, pid_t reader, size_t bytes) {
   std::string burst(64 * 1024, 'x');  // no Enter: the menu's field takes one and ignores the rest
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    std::vector<char> buf(4096);
+    while (!done) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::read(fd, buf.data(), buf.size()) <= 0 && errno != EAGAIN) break;
+    }
+  });
   double cpu_before = cpu_seconds(reader);
   auto start = Clock::now();
-  for (size_t sent = 0; sent < kBytes;) {
-    ssize_t n = ::write(pty.master, burst.data(), burst.size());
+  for (size_t sent = 0; sent < bytes;) {
+    ssize_t n = ::write(fd, burst.data(), std::min(burst.size(), bytes - sent));
     if (n > 0) {
       sent += static_cast<size_t>(n);
     } else {
-      pollfd p{pty.master, POLLOUT, 0};
+      pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
     }
   }
   double took = seconds_since(start);
-  double mb = static_cast<double>(kBytes) / (1 << 20);
-  return {static_cast<double>(kBytes) / took, (cpu_seconds(reader) - cpu_before) / mb};
+  // The last bytes are taken before the reader's CPU is read: it is read
+  // once it has stood still for a while.
+  double cpu = cpu_seconds(reader) - cpu_before;
+  for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    double now = cpu_seconds(reader) - cpu_before;
+    if (now == cpu) break;
+    cpu = now;
+  }
+  done = true;
+  drain.join();
+  double mb = static_cast<double>(bytes) / (1 << 20);
+  return {static_cast<double>(bytes) / took, cpu / mb};
+}
+
+// A loopback connection: the board's end, inherited by the door (or cat),
+// and the caller's, non-blocking.
+struct Connection {
+  int board = -1, caller = -1;
+  Connection() {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      fail("no loopback listener");
+    caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(caller, reinterpret_cast<sockaddr*>(&addr), len) != 0) fail("no loopback connection");
+    board = ::accept(listener, nullptr, nullptr);  // no close-on-exec: the door inherits it
+    ::close(listener);
+    if (board < 0) fail("no accepted connection");
+    fcntl(caller, F_SETFL, fcntl(caller, F_GETFL) | O_NONBLOCK);
+  }
+  ~Connection() {
+    if (board >= 0) ::close(board);
+    if (caller >= 0) ::close(caller);
+  }
+};
+
+// The door for node 1 with a telnet caller on an inherited socket, as a
+// DOOR32.SYS board starts it.
+pid_t start_socket_door(const DoorDir& dir, int board_fd) {
+  std::ofstream(dir.dir() + "door32.sys", std::ios::binary)
+      << "2\r\n" << board_fd << "\r\n38400\r\nBench BBS\r\n17\r\nBENCH CALLER\r\nBench\r\n10\r\n60\r\n1\r\n1\r\n";
+  std::ofstream(dir.ini(), std::ios::binary) << "BBS NAME=Bench Board\r\nBBS TYPE=PCB\r\nNODES=1\r\nNODE1=" + dir.dir() +
+                                                    "door32.sys\r\ntrovell game over=5\r\ntrovell editor level=10\r\n";
+  return spawn({g_binary, "NODE=1"}, {"DALVANE=" + dir.ini()}, -1, -1);
 }
 
 struct FloodFigures {
   Flood door, floor;
+  std::vector<double> ratios;  // CPU a megabyte, door against cat, round by round
 };
 
-FloodFigures measure_flood() {
+// The door at its menu against cat, round after round in turn, each taking
+// the same flood on the same kind of line.
+FloodFigures measure_flood(bool telnet, int rounds) {
+  constexpr size_t kBytes = 32u << 20;
   FloodFigures f;
-  {
-    Pty pty;
-    DoorDir dir(pty.slave_path, 1);
-    pid_t door = start_door(dir, pty, false);
-    Reader r(pty.master);
-    if (!r.until(" =[> ")) fail("the door never showed its menu");
-    // What the door sends meanwhile (one echo) is read as it comes.
-    std::atomic<bool> done{false};
-    std::thread drain([&] {
-      std::vector<char> buf(4096);
-      while (!done) {
-        pollfd p{pty.master, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::read(pty.master, buf.data(), buf.size()) < 0 && errno != EAGAIN) break;
+  std::vector<double> door_cpu, cat_cpu, door_rate, cat_rate;
+  for (int round = 0; round < rounds; ++round) {
+    Flood door_flood, cat_flood;
+    if (!telnet) {
+      Pty pty;
+      DoorDir dir(pty.slave_path, 1);
+      pid_t door = start_door(dir, pty, false);
+      Reader r(pty.master);
+      if (!r.until(" =[> ")) fail("the door never showed its menu");
+      door_flood = flood(pty.master, door, kBytes);
+      end(door);
+      Pty cat_pty;
+      int slave = cat_pty.open_slave_raw();
+      int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      pid_t cat = spawn({"/bin/cat"}, {}, slave, null);
+      ::close(slave);
+      ::close(null);
+      cat_flood = flood(cat_pty.master, cat, kBytes);
+      end(cat);
+    } else {
+      {
+        Connection c;
+        DoorDir dir("/dev/null", 1);
+        pid_t door = start_socket_door(dir, c.board);
+        ::close(c.board);
+        c.board = -1;
+        Reader r(c.caller);
+        if (!r.until(" =[> ")) fail("the door never showed its menu on the socket");
+        door_flood = flood(c.caller, door, kBytes);
+        end(door);
       }
-    });
-    f.door = flood(pty, door);
-    done = true;
-    drain.join();
-    end(door);
+      Connection c;
+      int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      pid_t cat = spawn({"/bin/cat"}, {}, c.board, null);
+      ::close(null);
+      ::close(c.board);
+      c.board = -1;
+      cat_flood = flood(c.caller, cat, kBytes);
+      end(cat);
+    }
+    door_cpu.push_back(door_flood.cpu_per_mb);
+    cat_cpu.push_back(cat_flood.cpu_per_mb);
+    door_rate.push_back(door_flood.rate);
+    cat_rate.push_back(cat_flood.rate);
+    if (cat_flood.cpu_per_mb > 0) f.ratios.push_back(door_flood.cpu_per_mb / cat_flood.cpu_per_mb);
   }
-  {
-    Pty pty;
-    int slave = pty.open_slave_raw();
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    pid_t cat = spawn({"/bin/cat"}, {}, slave, null);
-    ::close(slave);
-    ::close(null);
-    f.floor = flood(pty, cat);
-    end(cat);
-  }
+  f.door = {median(door_rate), median(door_cpu)};
+  f.floor = {median(cat_rate), median(cat_cpu)};
   return f;
 }
 
@@ -625,13 +939,16 @@ void print(const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // door_figures [TROVELL_BINARY] [search|echo|start|idle|flood|signal]...: the
-  // figures named, or all of them.
+  // door_figures [TROVELL_BINARY] [ROUNDS=n] [search|listing|stop|scores|echo|start|idle|flood|signal]...:
+  // the figures named, or all of them; n rounds where a figure takes rounds.
   g_binary = TROVELL_BINARY;
+  int rounds = 15;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.find('/') != std::string::npos)
+    if (a.rfind("ROUNDS=", 0) == 0)
+      rounds = std::max(1, std::atoi(a.c_str() + 7));
+    else if (a.find('/') != std::string::npos)
       g_binary = a;
     else
       only.push_back(a);
@@ -639,14 +956,65 @@ int main(int argc, char** argv) {
   auto wanted = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
   signal(SIGPIPE, SIG_IGN);
   std::vector<Row> rows;
+  auto rounds_text = [](const std::vector<double>& ratios) {
+    return std::to_string(ratios.size()) + " rounds, " + spread_of(ratios);
+  };
   try {
     if (wanted("search")) {
-    std::fprintf(stderr, "editor search...\n");
-    Search s = measure_search();
-    double sr = s.door_rate / s.floor_rate;
-    rows.push_back({"editor search over 32,767 records (no match), bytes a second to the caller",
-                    fixed(s.door_rate / 1e6, 2) + " MB/s", fixed(s.floor_rate / 1e6, 2) + " MB/s (pty, 64 KiB writes)",
-                    fixed(sr, 2) + "x", "at least 0.8x", sr >= 0.8});
+      std::fprintf(stderr, "editor search...\n");
+      Ratios s = measure_search(rounds);
+      double sr = median(s.ratios);
+      rows.push_back({"editor search over 32,767 records (no match), caller on STDIO: bytes a second to the caller",
+                      fixed(s.door / 1e6, 2) + " MB/s", fixed(s.floor / 1e6, 2) + " MB/s (pty, 64 KiB writes)",
+                      fixed(sr, 2) + "x (" + rounds_text(s.ratios) + ")", "at least 0.9x", sr >= 0.9});
+    }
+
+    if (wanted("listing")) {
+      std::fprintf(stderr, "a long listing...\n");
+      Ratios s = measure_listing(rounds);
+      double sr = median(s.ratios);
+      rows.push_back({"editor search, 10,000 matches shown with Enter typed ahead, caller on COM1: bytes a second",
+                      fixed(s.door / 1e6, 2) + " MB/s", fixed(s.floor / 1e6, 2) + " MB/s (pty, 64 KiB writes)",
+                      fixed(sr, 2) + "x (" + rounds_text(s.ratios) + ")", "", true});
+    }
+
+    if (wanted("stop")) {
+      for (const char* bps : {"2400", "57600"}) {
+        std::fprintf(stderr, "a search stopped by Q at %s bps...\n", bps);
+        Stop st = measure_stop(bps, 3);
+        double ratio = st.seconds / st.line_seconds;
+        rows.push_back({std::string("search over 32,767 records stopped by Q, line drained at ") + bps +
+                            " bps: seconds from Q to the menu",
+                        fixed(st.seconds, 2) + " s", fixed(st.line_seconds, 2) + " s (the line carrying what came meanwhile)",
+                        fixed(ratio, 2) + "x", "at most 1.5x", ratio <= 1.5});
+      }
+    }
+
+    if (wanted("scores")) {
+      for (int nodes : {8, 32}) {
+        std::fprintf(stderr, "score updates, %d nodes at once...\n", nodes);
+        // In turn, three times, so that what the machine does meanwhile
+        // weighs on each alike; the medians of the three.
+        std::vector<double> plain_med, plain_p99, door_med, door_p99, bull_med, bull_p99;
+        for (int r = 0; r < 3; ++r) {
+          Updates p = measure_updates(nodes, UpdateKind::PlainFile);
+          Updates d = measure_updates(nodes, UpdateKind::Door);
+          Updates b = measure_updates(nodes, UpdateKind::DoorWithBulletin);
+          plain_med.push_back(p.median_ms), plain_p99.push_back(p.p99_ms);
+          door_med.push_back(d.median_ms), door_p99.push_back(d.p99_ms);
+          bull_med.push_back(b.median_ms), bull_p99.push_back(b.p99_ms);
+        }
+        std::string n = std::to_string(nodes);
+        double pm = median(plain_med), pp = median(plain_p99), dm = median(door_med), dp = median(door_p99),
+               bm = median(bull_med), bp = median(bull_p99);
+        rows.push_back({"score update, " + n + " nodes at once, no bulletin: median / p99",
+                        fixed(dm, 2) + " / " + fixed(dp, 2) + " ms",
+                        fixed(pm, 2) + " / " + fixed(pp, 2) + " ms (plain file, same lock)",
+                        fixed(dm / pm, 2) + "x / " + fixed(dp / pp, 2) + "x", "", true});
+        rows.push_back({"score update, " + n + " nodes at once, with a bulletin: median / p99",
+                        fixed(bm, 2) + " / " + fixed(bp, 2) + " ms", fixed(dm, 2) + " / " + fixed(dp, 2) + " ms (no bulletin)",
+                        fixed(bm / dm, 2) + "x / " + fixed(bp / dp, 2) + "x", "median at most 1.5x", bm / dm <= 1.5});
+      }
     }
 
     if (wanted("echo")) {
@@ -677,18 +1045,20 @@ int main(int argc, char** argv) {
     }
 
     if (wanted("flood")) {
-    std::fprintf(stderr, "a flooding caller...\n");
-    FloodFigures f = measure_flood();
-    rows.push_back({"a caller flooding the line: input taken a second", fixed(f.door.rate / 1e6, 1) + " MB/s",
-                    fixed(f.floor.rate / 1e6, 1) + " MB/s (cat, same pty)", fixed(f.door.rate / f.floor.rate, 2) + "x",
-                    "", true});
-    // The door takes a flood a byte a pass, cat in 64 KiB reads: ten times
-    // cat's CPU is still a small fraction of a core at any rate a caller's
-    // line carries.
-    double cpu_ratio = f.floor.cpu_per_mb > 0 ? f.door.cpu_per_mb / f.floor.cpu_per_mb : 0;
-    rows.push_back({"a caller flooding the line: CPU a megabyte", fixed(f.door.cpu_per_mb * 1e3, 1) + " ms",
-                    fixed(f.floor.cpu_per_mb * 1e3, 1) + " ms (cat)", fixed(cpu_ratio, 1) + "x", "at most 10x",
-                    f.floor.cpu_per_mb > 0 && cpu_ratio <= 10});
+      for (bool telnet : {false, true}) {
+        std::fprintf(stderr, "a flooding caller on a %s...\n", telnet ? "telnet socket" : "pty");
+        FloodFigures f = measure_flood(telnet, std::max(3, rounds / 3));
+        std::string line = telnet ? "telnet socket" : "pty";
+        rows.push_back({"a caller flooding the line (" + line + "): input taken a second",
+                        fixed(f.door.rate / 1e6, 1) + " MB/s", fixed(f.floor.rate / 1e6, 1) + " MB/s (cat, same line)",
+                        fixed(f.door.rate / f.floor.rate, 2) + "x", "", true});
+        double cpu_ratio = median(f.ratios);
+        double goal = telnet ? 20 : 3;
+        rows.push_back({"a caller flooding the line (" + line + "): CPU a megabyte",
+                        fixed(f.door.cpu_per_mb * 1e3, 2) + " ms", fixed(f.floor.cpu_per_mb * 1e3, 2) + " ms (cat)",
+                        fixed(cpu_ratio, 1) + "x (" + rounds_text(f.ratios) + ")", "at most " + fixed(goal, 0) + "x",
+                        !f.ratios.empty() && cpu_ratio <= goal});
+      }
     }
 
     if (wanted("signal")) {

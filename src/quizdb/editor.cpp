@@ -243,8 +243,8 @@ void pass_record(int display_number, bool last) {
   if (session.local_mode != 0) return;
   hw::comm_push();  // what came before the counter (the heading) goes first
   if (!last && !hw::comm_caught_up()) return;
-  SENDRAW(counter);
-  SENDRAW(back_over_counter());
+  hw::comm_send_latest(counter);
+  hw::comm_send_latest(back_over_counter());
   hw::comm_push();
 }
 
@@ -282,10 +282,10 @@ class SearchStop {
   int seen_ = 0;
 };
 
-// A stopped search drops what it had gathered for the caller and not yet
-// written, then shows the number it had reached.
-void stop_search(int display_number) {
-  hw::comm_drop_unsent();
+// A stopped search drops what it had gathered for the caller since it began
+// and not yet written, then shows the number it had reached.
+void stop_search(int display_number, uint64_t began) {
+  hw::comm_drop_unsent(began);
   CounterField field;
   red();
   SENDRAW(counter_text(display_number, field));
@@ -310,12 +310,13 @@ void search_database() {
   red();
   QuestionBatch records;
   SearchStop stop;
+  uint64_t began = hw::comm_sent_total();
   for (int display_number = 1; display_number <= game.question_count; ++display_number) {
     records.read(display_number);
     decode();
     if (!matches(kind, text)) {
       pass_record(display_number, display_number == game.question_count);
-      if (stop.requested()) return stop_search(display_number);
+      if (stop.requested()) return stop_search(display_number, began);
       continue;
     }
     say_counter(display_number);
@@ -331,6 +332,7 @@ void search_database() {
     searching_for(text, "Question     :     ");
     back_over_counter_then_red();
     stop = SearchStop();
+    began = hw::comm_sent_total();
   }
   color_print(session.crlf + session.crlf + "No More Questions in the Database to Search!" + session.crlf, kBell,
               kEndLine);

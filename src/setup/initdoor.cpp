@@ -330,8 +330,9 @@ void attach_line(const Settings& s) {
     case LineKind::Port: break;
   }
   if (!line) line_failed(s);
+  // A socket's or standard I/O's speed in the drop file is the board's
+  // fiction: the line is paced by what it takes, not by that number.
   hw::comm_attach(std::move(line));
-  hw::comm_set_speed(session.port_baud);
   settle_charset(s);
 }
 

@@ -64,10 +64,10 @@ class SearchOnALine : public LineSession {
     }
     return false;
   }
-  // What the caller got from the search's heading on.
+  // What the caller got from the search text's prompt on.
   std::string listing() const {
     std::string all = caller_saw();
-    size_t at = all.find("Question     :");
+    size_t at = all.find("Enter search string: ");
     return at == npos ? "" : all.substr(at);
   }
 

@@ -33,10 +33,11 @@ void CellStore::clear_rows(int first, int last, uint8_t attr) {
   changed();
 }
 
+// The rows lie one after another: a scroll is one move of the rows below
+// the first, as a long listing scrolls at every line end.
 void CellStore::scroll_up(int first, int last, uint8_t attr) {
-  for (int r = first; r < last; ++r)
-    for (int c = 1; c <= kCols; ++c) at(r, c) = at(r + 1, c);
-  for (int c = 1; c <= kCols; ++c) at(last, c) = Cell{' ', attr};
+  if (first < last) std::copy(&at(first + 1, 1), &at(last, 1) + kCols, &at(first, 1));
+  std::fill(&at(last, 1), &at(last, 1) + kCols, Cell{' ', attr});
   changed();
 }
 

@@ -43,6 +43,7 @@ struct Driver {
   double bytes_per_second = 0;
   double busy_until = 0;
   int calls_since_line_look = 0;
+  uint64_t sent_total = 0;  // every byte gathered, written or not
   // A line closed from inside a send that waits for it (the sysop's F8):
   // kept until that send has unwound.
   std::unique_ptr<Line> retired;
@@ -153,6 +154,7 @@ bool line_writable() {
 void gather(std::string_view bytes) {
   Driver& d = driver();
   d.out.append(bytes);
+  d.sent_total += bytes.size();
   if (d.out.size() >= kGatherBytes) flush_out();
 }
 
@@ -220,15 +222,29 @@ void comm_flush() { flush_out(); }
 bool comm_flushing() { return driver().flushing; }
 size_t comm_unsent() { return driver().out.size(); }
 
+// A line of known speed (a serial port, which clocks its bits out at the
+// speed it was programmed for) has caught up once it has had the time to
+// carry what was written. One of unknown speed (a socket, standard I/O)
+// shows only what it takes: output gathers into pieces, and the line is
+// behind while a whole piece waits that it cannot take.
 bool comm_caught_up() {
   Driver& d = driver();
-  if (!d.out.empty() || d.flushing) return false;
-  return d.bytes_per_second <= 0 || clock().monotonic_seconds() >= d.busy_until;
+  if (d.flushing) return false;
+  if (d.bytes_per_second <= 0) return d.out.size() < kGatherBytes;
+  return d.out.empty() && clock().monotonic_seconds() >= d.busy_until;
+}
+
+void comm_send_latest(std::string_view bytes) {
+  if (!can_send()) return;
+  carrier_test();
+  driver().out.append(bytes);
+  driver().sent_total += bytes.size();
 }
 
 void comm_push() {
   Driver& d = driver();
   if (d.out.empty() || d.flushing) return;
+  if (d.bytes_per_second <= 0 && d.out.size() < kGatherBytes) return;  // the piece is not full yet
   if (d.bytes_per_second > 0 && clock().monotonic_seconds() < d.busy_until) return;  // still carrying
   // A hang-up shows as writable: the send then learns it.
   if (line_writable()) flush_out();
@@ -239,9 +255,14 @@ void comm_set_speed(long bits_per_second) {
   driver().bytes_per_second = bits_per_second > 0 ? static_cast<double>(bits_per_second) / 10.0 : 0;
 }
 
-void comm_drop_unsent() {
+uint64_t comm_sent_total() { return driver().sent_total; }
+
+void comm_drop_unsent(uint64_t since) {
   Driver& d = driver();
-  if (!d.flushing) d.out.clear();
+  if (d.flushing || since >= d.sent_total) return;
+  uint64_t unsent_from = d.sent_total - d.out.size();
+  d.out.resize(since > unsent_from ? static_cast<size_t>(since - unsent_from) : 0);
+  d.sent_total = std::max(since, unsent_from);
 }
 
 // A read every so many calls: often enough that a key is seen within a few

@@ -68,21 +68,28 @@ size_t comm_unsent();
 constexpr size_t kGatherBytes = 4096;
 
 // Output that stands only for the latest state (the search's running
-// counter) goes at the line's pace rather than as fast as the door makes it:
-// caught up is true when nothing the door sent waits in the gather and the
-// line has had the time to carry what was written, at the speed it was
-// opened at (comm_set_speed for a line attached from outside). A line of
-// unknown speed is taken to carry at once what it accepts.
+// counter) goes at the line's pace rather than as fast as the door makes it.
+// Caught up: for a line of known speed (a serial port, at the speed it was
+// opened at), nothing waits in the gather and the line has had the time to
+// carry what was written; for one of unknown speed (a socket, standard I/O,
+// or any line before comm_set_speed), the gather's piece is not full, or
+// the line took the last one.
 bool comm_caught_up();
-// Writes what has gathered now when the line has carried what came before
-// and can take more; otherwise keeps it, and the door goes on without
-// waiting.
+// Sends as SENDRAW does, but never waits for the line: the bytes gather, and
+// a full piece goes out only through comm_push.
+void comm_send_latest(std::string_view bytes);
+// Writes what has gathered (for a line of unknown speed, a whole piece) now
+// when the line has carried what came before and can take more; otherwise
+// keeps it, and the door goes on without waiting.
 void comm_push();
 void comm_set_speed(long bits_per_second);
-// Throws away what has gathered and was not written yet (the rest of a
-// listing the caller stopped). Only whole texts gather, so nothing is cut in
-// the middle of a colour sequence.
-void comm_drop_unsent();
+// Every byte the door has sent so far, written or not: a mark for
+// comm_drop_unsent.
+uint64_t comm_sent_total();
+// Throws away what was sent after the mark and has not been written yet
+// (the rest of a listing the caller stopped). Only whole texts gather, so
+// nothing is cut in the middle of a colour sequence.
+void comm_drop_unsent(uint64_t since);
 // For long work that waits for nothing (a search): takes what the caller
 // has typed into the ring, looking at the line only every so many calls,
 // and ends the call through the lost-carrier exit when the line is gone.
