@@ -37,6 +37,9 @@ class CallerKeys {
   std::optional<int16_t> next();
   // Bytes are held that begin a sequence and wait for more.
   bool holding() const { return state_ != State::Ground; }
+  // Nothing held and no key waiting to be taken: a plain byte now is the
+  // key it is.
+  bool idle() const { return state_ == State::Ground && ready_count_ == 0; }
   // Nothing more came in time: what is held becomes its key press (a lone
   // ESC the Escape key, a begun sequence, as the Alt-O of xterm, one key).
   void give_up();

@@ -191,6 +191,44 @@ int16_t poll_key() {
 
 int16_t next_caller_key() { return caller_key(); }
 
+namespace {
+
+bool plain(int b) { return b >= 32 && b <= 126 && b != CallerKeys::kEscape; }
+
+// A caller's burst, taken a block at a time: the bytes the ring holds that
+// are plain characters are keys as they stand (nothing of a sequence is
+// held, no key of one waits), so they go through the field in one pass,
+// with one echo. The block stops at anything else (Enter, a backspace, an
+// escape, a control), which takes the full pass, as does the ring's refill
+// with its carrier test. The sysop's keyboard is looked at before each
+// block, and a waiting key goes first.
+void take_plain_block(std::string& field, size_t& position) {
+  if (session.local_mode != 0 || !caller_keys.idle() || hw::comm_buffered() == 0) return;
+  if (KEYREADY() != 0) return;
+  char echo[hw::kReceiveBufferSize];
+  size_t echoed = 0;
+  size_t taken = 0;
+  for (int run = 0; run < 2; ++run) {  // the ring may wrap once
+    std::string_view bytes = hw::comm_waiting_run();
+    size_t n = 0;
+    for (; n < bytes.size() && plain(static_cast<unsigned char>(bytes[n])); ++n) {
+      if (position >= field.size()) continue;
+      char c = bytes[n];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      field[position++] = c;
+      echo[echoed++] = c;
+    }
+    hw::comm_skip(static_cast<int>(n));
+    taken += n;
+    if (n < bytes.size() || n == 0) break;
+  }
+  if (taken == 0) return;
+  last_pass_took_a_caller_byte = true;
+  if (echoed > 0) SENDTEXT(std::string_view(echo, echoed));
+}
+
+}  // namespace
+
 void wait_for_key() { hw::wait_for_input(longest_wait()); }
 
 void forget_caller_keys() {
@@ -249,6 +287,7 @@ void edit_line(std::string& field, FieldScreen* screen) {
       field[position++] = c;
       SENDTEXT(std::string(1, c));
     }
+    take_plain_block(field, position);
     if (screen) screen->typed = typed();
   }
   messages.reset();

@@ -285,6 +285,12 @@ int comm_peek(int index) {
   return driver().ring[(driver().read_pos + index) % kReceiveBufferSize];
 }
 
+std::string_view comm_waiting_run() {
+  Driver& d = driver();
+  int n = d.write_pos >= d.read_pos ? d.write_pos - d.read_pos : kReceiveBufferSize - d.read_pos;
+  return {reinterpret_cast<const char*>(d.ring.data() + d.read_pos), static_cast<size_t>(n)};
+}
+
 void comm_skip(int count) {
   Driver& d = driver();
   count = std::clamp(count, 0, used());

@@ -96,6 +96,9 @@ void comm_drop_unsent(uint64_t since);
 void comm_look_for_input();
 // The byte index places into the ring (0 the next to be taken), or -1.
 int comm_peek(int index);
+// The bytes waiting in the ring that lie one after another from the next to
+// be taken (up to where the ring wraps), for taking a block at a time.
+std::string_view comm_waiting_run();
 // Takes count bytes from the ring, unseen.
 void comm_skip(int count);
 // What COMOPEN and COMPARAMS worked out, for the report and tests. The UART

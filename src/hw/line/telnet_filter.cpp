@@ -3,6 +3,7 @@
 #include <libtelnet.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace hw {
@@ -100,7 +101,7 @@ class TelnetFilter : public Line {
     if (max == 0) return 0;
     if (!keys_.empty()) return hand_out(keys_, buf, max);
     if (failed_) return -1;
-    uint8_t raw[512];
+    uint8_t raw[2048];  // what the line has, up to the room offered, in one read
     for (;;) {
       long n = inner_->receive(raw, std::min(max, sizeof raw));
       if (n <= 0) return n;
@@ -136,6 +137,11 @@ class TelnetFilter : public Line {
   // NVT line ends: the caller's Enter is CR followed by NUL or LF, and the
   // second byte may come in the next read.
   void keys_from(const char* data, size_t size) {
+    // Most of what a caller sends holds no CR: it is taken as it stands.
+    if (!after_cr_ && std::memchr(data, '\r', size) == nullptr) {
+      keys_.append(data, size);
+      return;
+    }
     for (size_t i = 0; i < size; ++i) {
       char b = data[i];
       if (after_cr_ && (b == '\0' || b == '\n')) {
