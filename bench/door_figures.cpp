@@ -962,7 +962,8 @@ int main(int argc, char** argv) {
   try {
     if (wanted("search")) {
       std::fprintf(stderr, "editor search...\n");
-      Ratios s = measure_search(rounds);
+      // A search lasts some ten milliseconds: three times the rounds.
+      Ratios s = measure_search(3 * rounds);
       double sr = median(s.ratios);
       rows.push_back({"editor search over 32,767 records (no match), caller on STDIO: bytes a second to the caller",
                       fixed(s.door / 1e6, 2) + " MB/s", fixed(s.floor / 1e6, 2) + " MB/s (pty, 64 KiB writes)",

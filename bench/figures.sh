@@ -2,7 +2,7 @@
 # The door's figures against their floors, measured side by side in one run:
 # builds a release build in build/ and runs build/door_figures, which prints
 # the table with the ratios and says whether each goal is met (exit status 0
-# when all are). Takes about a minute.
+# when all are). Takes a few minutes.
 #   bench/figures.sh [TROVELL_BINARY]   without one, the release build's trovell
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -150,42 +150,48 @@ constexpr int64_t kTableSequenceAt = 0;
 constexpr int64_t kShownSequenceAt = 22;
 constexpr size_t kSequenceDigits = 20;
 
+std::string sequence_path() { return session.home_dir + "TROVELL/BULLETIN.SEQ"; }
+
+uint64_t read_sequence(int number, int64_t at) {
+  std::string text = hw::file_read_at(number, at, kSequenceDigits);
+  uint64_t value = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') value = value * 10 + static_cast<uint64_t>(c - '0');
+  return value;
+}
+
+void write_sequence(int number, int64_t at, uint64_t value) {
+  std::string digits = std::to_string(value);
+  hw::file_write_at(number, at, std::string(kSequenceDigits - digits.size(), '0') + digits + kLineEnd);
+}
+
 class SequenceFile {
  public:
-  SequenceFile() : number_(hw::free_file_number()) {
-    hw::file_open(number_, session.home_dir + "TROVELL/BULLETIN.SEQ", hw::FileMode::Random);
-  }
+  SequenceFile() : number_(hw::free_file_number()) { hw::file_open(number_, sequence_path(), hw::FileMode::Random); }
   ~SequenceFile() { hw::file_close(number_); }
   SequenceFile(const SequenceFile&) = delete;
   SequenceFile& operator=(const SequenceFile&) = delete;
 
   int number() const { return number_; }
-  uint64_t read(int64_t at) const {
-    std::string text = hw::file_read_at(number_, at, kSequenceDigits);
-    uint64_t value = 0;
-    for (char c : text)
-      if (c >= '0' && c <= '9') value = value * 10 + static_cast<uint64_t>(c - '0');
-    return value;
-  }
-  void write(int64_t at, uint64_t value) const {
-    std::string digits = std::to_string(value);
-    hw::file_write_at(number_, at, std::string(kSequenceDigits - digits.size(), '0') + digits + kLineEnd);
-  }
+  uint64_t read(int64_t at) const { return read_sequence(number_, at); }
+  void write(int64_t at, uint64_t value) const { write_sequence(number_, at, value); }
 
  private:
   int number_;
 };
 
 // The table and its sequence as they are now, read together under the
-// table's shared lock, so that the one always belongs to the other.
-TableCopy table_now() {
+// table's shared lock, so that the one always belongs to the other. The
+// sequence file is the one already open: closing another descriptor of it
+// would let go of this process's lock on it.
+TableCopy table_now(const SequenceFile& sequences) {
   TableCopy copy;
   int n = hw::free_file_number();
   hw::file_open(n, score_path(), hw::FileMode::Binary);
   try {
     hw::FileLock lock(n, false);
     copy.table = score_table_from_bytes(hw::file_read_at(n, 0, kRecord * kPlaces));
-    copy.sequence = SequenceFile().read(kTableSequenceAt);
+    copy.sequence = sequences.read(kTableSequenceAt);
   } catch (...) {
     hw::file_close(n);
     throw;
@@ -231,7 +237,7 @@ uint64_t write_while_holding(const SequenceFile& sequences, TableCopy copy) {
       sequences.write(kShownSequenceAt, copy.sequence);
       shown = copy.sequence;
     }
-    TableCopy now = table_now();
+    TableCopy now = table_now(sequences);
     if (now.sequence <= shown) return shown;
     copy = now;
   }
@@ -239,11 +245,20 @@ uint64_t write_while_holding(const SequenceFile& sequences, TableCopy copy) {
 
 }  // namespace
 
-uint64_t raise_table_sequence() {
-  if (game.bulletin_path.empty()) return 0;
-  SequenceFile sequences;
-  uint64_t next = sequences.read(kTableSequenceAt) + 1;
-  sequences.write(kTableSequenceAt, next);
+TableSequence::TableSequence() {
+  if (game.bulletin_path.empty()) return;
+  number_ = hw::free_file_number();
+  hw::file_open(number_, sequence_path(), hw::FileMode::Random);
+}
+
+TableSequence::~TableSequence() {
+  if (number_ != 0) hw::file_close(number_);
+}
+
+uint64_t TableSequence::raise() {
+  if (number_ == 0) return 0;
+  uint64_t next = read_sequence(number_, kTableSequenceAt) + 1;
+  write_sequence(number_, kTableSequenceAt, next);
   return next;
 }
 
@@ -264,7 +279,7 @@ void write_score_bulletin(const TableCopy& copy) {
         shown = write_while_holding(sequences, next);
       }
       if (shown == UINT64_MAX) return;
-      next = table_now();
+      next = table_now(sequences);
       if (next.sequence <= shown) return;
     }
   } catch (const RunTimeError&) {
@@ -282,7 +297,7 @@ void refresh_score_bulletin() {
     hw::FileLock lock(sequences.number(), true);
     std::string path = bulletin_full_path();
     hw::file_remove_stale_replacements(path, kStaleTemporarySeconds);
-    TableCopy now = table_now();
+    TableCopy now = table_now(sequences);
     uint64_t shown = sequences.read(kShownSequenceAt);
     double made = hw::file_modified_seconds(path);
     bool behind = shown < now.sequence || made < 0 || made < hw::file_modified_seconds(score_path());

@@ -38,9 +38,21 @@ struct TableCopy {
   uint64_t sequence = 0;
 };
 
-// Called under the table's exclusive lock by every write of it: the
-// sequence of the table just written.
-uint64_t raise_table_sequence();
+// The order of the table's writes. Made before the table's exclusive lock
+// is taken (it opens its file then, when a bulletin is named), and raised
+// under it by every write of the table: the sequence of the table just
+// written, 0 without a bulletin.
+class TableSequence {
+ public:
+  TableSequence();
+  ~TableSequence();
+  TableSequence(const TableSequence&) = delete;
+  TableSequence& operator=(const TableSequence&) = delete;
+  uint64_t raise();
+
+ private:
+  int number_ = 0;  // the file's number, 0 without a bulletin
+};
 
 // The door's hook, after a change of the table and with the table's lock
 // let go: puts the bulletin for the table in place of the file the

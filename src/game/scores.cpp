@@ -44,11 +44,11 @@ void read_table() { game.score_table = score_table_from_bytes(hw::file_read_at(k
 // Under the table's exclusive lock. The copy is for the bulletin, which is
 // written once the lock is let go, so that no node waits on the table while
 // another writes and syncs a board's bulletin.
-TableCopy write_table() {
+TableCopy write_table(TableSequence& sequence) {
   std::string bytes;
   for (int n = 1; n <= kPlaces; ++n) bytes += pad(game.score_table[n], kRecord);
   hw::file_write_at(kScoreFile, 0, bytes);
-  return TableCopy{game.score_table, raise_table_sequence()};
+  return TableCopy{game.score_table, sequence.raise()};
 }
 
 double score_of(const std::string& record) { return text_value(std::string_view(record).substr(50)); }
@@ -152,9 +152,10 @@ void create_score_file() {
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
   {
+    TableSequence sequence;
     // Two nodes may start at once: only the first to get here fills the file.
     hw::FileLock lock(kScoreFile, true);
-    if (hw::file_length(kScoreFile) == 0) written = write_table();
+    if (hw::file_length(kScoreFile) == 0) written = write_table(sequence);
   }
   hw::file_close(kScoreFile);
   if (written) write_score_bulletin(*written);
@@ -176,9 +177,10 @@ void write_scores() {
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
   {
+    TableSequence sequence;
     hw::FileLock lock(kScoreFile, true);
     read_table();  // as it is now: another node may have written meanwhile
-    if (enter_player()) written = write_table();
+    if (enter_player()) written = write_table(sequence);
   }
   hw::file_close(kScoreFile);
   if (written) write_score_bulletin(*written);

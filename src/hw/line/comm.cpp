@@ -180,6 +180,7 @@ void comm_attach(std::unique_ptr<Line> line) {
   if (d.line) d.line->release();
   d.line = std::move(line);
   start_line(d);
+  d.bytes_per_second = 0;  // a transport of its own: its pace is what it takes
   d.settings.open_count++;
 }
 
