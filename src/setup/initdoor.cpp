@@ -18,6 +18,7 @@
 #include "hw/host/files.h"
 #include "hw/line/serial.h"
 #include "hw/line/socket_line.h"
+#include "hw/line/stdio_keys_filter.h"
 #include "hw/line/stdio_line.h"
 #include "hw/line/telnet_filter.h"
 #include "hw/line/utf8_filter.h"
@@ -326,7 +327,12 @@ void attach_line(const Settings& s) {
       // NOTELNET: a board that decodes telnet itself hands over plain bytes.
       if (line && !s.switches.notelnet) line = hw::telnet_filter(std::move(line));
       break;
-    case LineKind::Stdio: line = hw::stdio_line(); break;
+    case LineKind::Stdio:
+      // A board's standard I/O may bring its console's line ends and the
+      // contents of its caller's telnet subnegotiations.
+      line = hw::stdio_line();
+      if (line) line = hw::stdio_keys_filter(std::move(line));
+      break;
     case LineKind::Port: break;
   }
   if (!line) line_failed(s);

@@ -1,0 +1,62 @@
+// What a board brings on the door's standard input, made into the keys a
+// caller on a line sends. Sits in front of the standard I/O line only: a
+// telnet socket has its own framing (telnet_filter.h) and a serial line
+// carries a terminal's keys as they are.
+//
+// Line ends: a board that hands the door a terminal in line mode (its own
+// console, say) turns Enter into a lone LF, and a board that passes a telnet
+// caller's bytes on brings CR LF or CR NUL. Each of them is one Enter, a CR,
+// however the reads split them.
+//
+// Telnet leftovers: a board that takes only the telnet commands out of its
+// caller's bytes lets the subnegotiations' contents through (a client's
+// window size, its terminal type). No caller's keyboard sends them, and
+// typed at a prompt they would be answers nobody gave, so they are dropped:
+// - a NUL that does not follow a CR (a window size begins with one, and so
+//   does every IS reply) and what arrives with it, within kLeftoverSeconds;
+// - SB (FAh) up to its SE (F0h), for a board that drops the IAC bytes alone.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hw/line/line.h"
+
+namespace hw {
+
+class StdioKeysFilter : public Line {
+ public:
+  explicit StdioKeysFilter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+
+  int fd() const override { return inner_->fd(); }
+  bool send(std::string_view bytes) override { return inner_->send(bytes); }
+  long receive(uint8_t* buf, size_t max) override;
+  bool carrier() override { return inner_->carrier(); }
+  bool carrier_after_wait(bool hung_up) override { return inner_->carrier_after_wait(hung_up); }
+  void release() override { inner_->release(); }
+
+  // A board passes one subnegotiation on within milliseconds; a caller's
+  // next key comes later than this.
+  static constexpr double kLeftoverSeconds = 0.5;
+  // Longer than any window size, terminal type or environment a client
+  // sends; past it the bytes are the caller's again.
+  static constexpr size_t kLeftoverBytes = 256;
+
+ private:
+  enum class Leftover { None, ForItsTime, UntilSe };
+
+  void take(uint8_t byte, double now);
+  bool drop_leftover(uint8_t byte, double now);
+  void take_line_end_or_key(uint8_t byte);
+
+  std::unique_ptr<Line> inner_;
+  std::string keys_;  // for the door, not taken yet
+  bool after_cr_ = false;
+  Leftover leftover_ = Leftover::None;
+  double leftover_since_ = 0;
+  size_t leftover_bytes_ = 0;
+};
+
+std::unique_ptr<Line> stdio_keys_filter(std::unique_ptr<Line> inner);
+
+}  // namespace hw
