@@ -3,8 +3,12 @@
 // pipes. The test is the caller at the other end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <functional>
 #include <memory>
@@ -13,11 +17,13 @@
 #include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
+#include "hw/line/stdio_keys_filter.h"
 #include "support/pty_caller.h"
 
 namespace {
 
 using namespace testing_support;
+using namespace std::string_literals;
 
 constexpr size_t npos = std::string::npos;
 
@@ -28,11 +34,15 @@ struct CallerEnd {
   std::function<void(const std::string&)> send;
   std::function<size_t(const std::string&, size_t)> wait_for;
   std::function<std::string()> received;
+  // Bytes typed that the door has not read yet.
+  std::function<int()> unread;
 };
 
 class StdioCaller : public ::testing::Test {
  protected:
   void start(Wire wire, const std::vector<std::string>& switches = {"STDIO"}) {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
     door_ = std::make_unique<TempDoor>();
     write_board(door(), "DOOR.SYS", door_sys_com0());
     std::vector<std::string> args{"NODE=1"};
@@ -54,11 +64,12 @@ class StdioCaller : public ::testing::Test {
       ASSERT_GE(slave, 0);
       how.stdin_fd = how.stdout_fd = slave;
       ASSERT_TRUE(process_.start(how));
-      ::close(slave);
+      // Kept to look at the terminal's input queue and modes from the door's side.
+      slave_ = slave;
       PtyCaller* p = pty_.get();
       end_ = {[p](const std::string& b) { p->send(b); },
               [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
-              [p] { return p->received(); }};
+              [p] { return p->received(); }, [slave] { return queued(slave); }};
     } else {
       int to_door[2], from_door[2];
       ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
@@ -70,9 +81,10 @@ class StdioCaller : public ::testing::Test {
       ::close(from_door[1]);
       pipes_ = std::make_unique<StreamCaller>(from_door[0], to_door[1]);
       StreamCaller* p = pipes_.get();
+      int typed = to_door[1];
       end_ = {[p](const std::string& b) { p->send(b); },
               [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
-              [p] { return p->received(); }};
+              [p] { return p->received(); }, [typed] { return queued(typed); }};
     }
   }
 
@@ -89,8 +101,27 @@ class StdioCaller : public ::testing::Test {
     return expect("\x1b[12;26H", at);
   }
 
+  static int queued(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+  }
+
+  // Waits, within a bound, until the door has read every byte typed.
+  bool door_has_read_all() {
+    for (int i = 0; i < 2000; ++i) {
+      if (end_.unread() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  ~StdioCaller() override {
+    if (slave_ >= 0) ::close(slave_);
+  }
+
   TempDoor& door() { return *door_; }
 
+  int slave_ = -1;
   std::unique_ptr<TempDoor> door_;
   std::unique_ptr<PtyCaller> pty_;
   std::unique_ptr<StreamCaller> pipes_;
@@ -141,6 +172,63 @@ TEST_P(StdioCallerOnWire, TheCallerPlaysAWholeQuizOnStandardIo) {
     EXPECT_EQ(after.c_oflag & (OPOST | ONLCR), before_.c_oflag & (OPOST | ONLCR));
     EXPECT_EQ(after.c_iflag & ICRNL, before_.c_iflag & ICRNL);
   }
+}
+
+// A board that hands the door its console's terminal in line mode sends
+// Enter as LF; one that passes a telnet caller on sends CR LF. Each is one
+// Enter at every prompt, and the answers they end are judged.
+TEST_P(StdioCallerOnWire, ALoneLfIsEnterAndCrLfIsOneEnter) {
+  start(GetParam().wire);
+  size_t at = expect(" =[> ", 0);
+  end_.send("P\n");
+  at = expect(block_mask(kTitle), at);
+  at = expect("\x1b[12;26H", at);
+  end_.send(kActor + "\n");
+  at = expect("\x1b[14;26H", at);
+  end_.send(kTitle + "\r\n");
+  at = expect(" Quiz Over! Press [ENTER] ", at);
+  end_.send("\n");
+  at = expect("NEW TOP SCORE!", at);
+  const std::string again = "Take another try at the Trovell Quiz? (Y/N) ";
+  at = expect(again, at);
+  // An empty answer asks again, once for one Enter.
+  end_.send("\r\n");
+  at = expect(again, at);
+  end_.send("N\n");
+  at = expect("to Continue ", at);
+  end_.send(" ");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+  EXPECT_EQ(count_of(end_.received(), again), 2) << "CR LF asked again once, not twice";
+  EXPECT_EQ(door().read("TROVELL/TROVELL.SCR").substr(49, 7), "[   2 ]") << "both answers judged right";
+}
+
+// A board that takes only IAC and the two bytes after it out of its telnet
+// caller's stream leaves a window size's four bytes (0 80 0 24: a P among
+// them) or a terminal type's name for the door. At the menu, where a P
+// would start a quiz, neither is a key; Q and LF then quit.
+TEST_P(StdioCallerOnWire, TelnetLeftoversNeverReachThePromptAndQLfQuits) {
+  start(GetParam().wire);
+  size_t at = expect(" =[> ", 0);
+  if (GetParam().wire == Wire::Pty) {
+    termios during{};
+    ASSERT_EQ(tcgetattr(slave_, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "the terminal echoes nothing itself";
+  }
+  for (const std::string& leftover : {"\0P\0\x18"s, "\0XTERM"s}) {
+    end_.send(leftover);
+    ASSERT_TRUE(door_has_read_all());
+  }
+  // A key typed this long after the leftover is the caller's, however busy
+  // the machine: the door times it from before the read that brought it.
+  std::this_thread::sleep_for(std::chrono::duration<double>(2 * hw::StdioKeysFilter::kLeftoverSeconds));
+  end_.send("Q\n");
+  expect("The Dalvane Trovell Quiz (08/25/92)", at);
+  EXPECT_TRUE(DoorProcess::exited_with_zero(process_.wait_for_end(20.0))) << door().read("stderr.txt");
+  std::string after_prompt = end_.received().substr(at);
+  EXPECT_NE(after_prompt.find("\x1b[0;1;37mQ"), npos) << "Q echoed by the door";
+  EXPECT_EQ(after_prompt.find("\x1b[0;1;37mP"), npos) << "the window size's P never typed";
+  EXPECT_EQ(count_of(end_.received(), " =[> "), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, StdioCallerOnWire, ::testing::ValuesIn(kWires),

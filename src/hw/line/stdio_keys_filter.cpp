@@ -14,10 +14,14 @@ constexpr uint8_t kSe = 0xF0, kSb = 0xFA;  // telnet's subnegotiation end and be
 
 // True when the byte belongs to a leftover and is dropped. A leftover ends
 // at its SE, once it has run for its time, or at its length: then the bytes
-// are the caller's again.
-bool StdioKeysFilter::drop_leftover(uint8_t byte, double now) {
+// are the caller's again. What came in the same read came with it; a byte
+// of a later read is judged by the clock after that read, so a key that
+// came kLeftoverSeconds after the leftover is the caller's, however late
+// the door looked.
+bool StdioKeysFilter::drop_leftover(uint8_t byte, double after) {
   if (leftover_ == Leftover::None) return false;
-  if (now - leftover_since_ >= kLeftoverSeconds || leftover_bytes_ >= kLeftoverBytes) {
+  bool past_its_time = !leftover_this_read_ && after - leftover_since_ >= kLeftoverSeconds;
+  if (past_its_time || leftover_bytes_ >= kLeftoverBytes) {
     leftover_ = Leftover::None;
     return false;
   }
@@ -36,12 +40,13 @@ void StdioKeysFilter::take_line_end_or_key(uint8_t byte) {
   keys_.push_back(static_cast<char>(byte == kLf ? kCr : byte));
 }
 
-void StdioKeysFilter::take(uint8_t byte, double now) {
-  if (drop_leftover(byte, now)) return;
+void StdioKeysFilter::take(uint8_t byte, double before, double after) {
+  if (drop_leftover(byte, after)) return;
   bool lone_nul = byte == kNul && !after_cr_;
   if (lone_nul || byte == kSb) {
     leftover_ = lone_nul ? Leftover::ForItsTime : Leftover::UntilSe;
-    leftover_since_ = now;
+    leftover_since_ = before;
+    leftover_this_read_ = true;
     leftover_bytes_ = 1;
     after_cr_ = false;
     return;
@@ -56,10 +61,12 @@ long StdioKeysFilter::receive(uint8_t* buf, size_t max) {
   if (!keys_.empty()) return hand_out(keys_, buf, max);
   uint8_t raw[512];
   for (;;) {
+    double before = clock().monotonic_seconds();
     long n = inner_->receive(raw, std::min(max, sizeof raw));
     if (n <= 0) return n;
-    double now = clock().monotonic_seconds();
-    for (long i = 0; i < n; ++i) take(raw[i], now);
+    double after = clock().monotonic_seconds();
+    leftover_this_read_ = false;
+    for (long i = 0; i < n; ++i) take(raw[i], before, after);
     // Only a leftover or a line end's second half came: the caller may
     // have typed behind it.
     if (!keys_.empty()) return hand_out(keys_, buf, max);

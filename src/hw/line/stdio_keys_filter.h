@@ -13,7 +13,8 @@
 // window size, its terminal type). No caller's keyboard sends them, and
 // typed at a prompt they would be answers nobody gave, so they are dropped:
 // - a NUL that does not follow a CR (a window size begins with one, and so
-//   does every IS reply) and what arrives with it, within kLeftoverSeconds;
+//   does every IS reply) and what arrives with it: in the same read, or
+//   less than kLeftoverSeconds after it;
 // - SB (FAh) up to its SE (F0h), for a board that drops the IAC bytes alone.
 #pragma once
 
@@ -45,15 +46,18 @@ class StdioKeysFilter : public Line {
  private:
   enum class Leftover { None, ForItsTime, UntilSe };
 
-  void take(uint8_t byte, double now);
-  bool drop_leftover(uint8_t byte, double now);
+  // before and after: the clock on either side of the read that brought
+  // the byte, so that its arrival lies between them.
+  void take(uint8_t byte, double before, double after);
+  bool drop_leftover(uint8_t byte, double after);
   void take_line_end_or_key(uint8_t byte);
 
   std::unique_ptr<Line> inner_;
   std::string keys_;  // for the door, not taken yet
   bool after_cr_ = false;
   Leftover leftover_ = Leftover::None;
-  double leftover_since_ = 0;
+  double leftover_since_ = 0;  // no later than its first byte came
+  bool leftover_this_read_ = false;
   size_t leftover_bytes_ = 0;
 };
 

@@ -3,8 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 
+#include "hw/host/signals.h"
 #include "hw/line/descriptor_io.h"
 
 namespace hw {
@@ -21,9 +24,37 @@ void set_modes(int fd, const termios& t) {
   sigaction(SIGTTOU, &previous, nullptr);
 }
 
-// A terminal's modes for the length of the call.
+// The modes to give back when the door ends without unwinding (a crash, an
+// exit from deep inside): one for standard input, one for standard output.
+// Read by the crash handler, so the descriptors are atomics.
+struct ModesToRestore {
+  std::atomic<int> fd{-1};
+  termios modes{};
+};
+ModesToRestore modes_to_restore[2];
+
+// Async-signal-safe: a crash must not leave the terminal raw and silent.
+// Output first, as release() does: both may be one terminal.
+void restore_modes_on_the_way_out() {
+  for (int i = 1; i >= 0; --i) {
+    int fd = modes_to_restore[i].fd.exchange(-1);
+    if (fd >= 0) set_modes(fd, modes_to_restore[i].modes);
+  }
+}
+
+void restore_on_every_way_out() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  at_crash(restore_modes_on_the_way_out);
+  std::atexit(restore_modes_on_the_way_out);
+}
+
+// A terminal's modes for the length of the call. The door echoes what the
+// caller types itself, so the terminal's own echo is off meanwhile.
 class RawMode {
  public:
+  explicit RawMode(ModesToRestore& on_the_way_out) : on_the_way_out_(on_the_way_out) {}
   void set(int fd) {
     if (!::isatty(fd) || ::tcgetattr(fd, &saved_) != 0) return;
     fd_ = fd;
@@ -38,10 +69,14 @@ class RawMode {
     // read of 0 is the end of the line.
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    on_the_way_out_.modes = saved_;
+    on_the_way_out_.fd = fd_;
+    restore_on_every_way_out();
     set_modes(fd_, t);
   }
   void restore() {
     if (fd_ < 0) return;
+    on_the_way_out_.fd = -1;
     // At once, not after draining: a caller who stopped reading must not
     // hold the door at its very end.
     set_modes(fd_, saved_);
@@ -49,6 +84,7 @@ class RawMode {
   }
 
  private:
+  ModesToRestore& on_the_way_out_;
   int fd_ = -1;
   termios saved_{};
 };
@@ -119,7 +155,7 @@ class StdioLine : public Line {
 
   bool open_ = false;
   bool hung_up_ = false;
-  RawMode in_raw_, out_raw_;
+  RawMode in_raw_{modes_to_restore[0]}, out_raw_{modes_to_restore[1]};
   NonBlocking in_mode_, out_mode_;
 };
 

@@ -98,6 +98,25 @@ TEST_F(StdioKeysFilterTest, KeysTypedOnceTheLeftoverHasPassedAreTheCallers) {
   EXPECT_EQ(drain(*filter), "Q\r");
 }
 
+// A line whose every read takes a second, as one can on a machine under load.
+class SlowLine : public MemoryLine {
+ public:
+  SlowLine(State& state, testing_support::FakeClock& clock) : MemoryLine(state), clock_(clock) {}
+  long receive(uint8_t* buf, size_t max) override {
+    clock_.advance(1.0);
+    return MemoryLine::receive(buf, max);
+  }
+
+ private:
+  testing_support::FakeClock& clock_;
+};
+
+TEST_F(StdioKeysFilterTest, WhatCameInOneReadWithALeftoverIsItsOwnHoweverSlowTheRead) {
+  state.reads = {"\0P\0\x18"s, "Q\n"};
+  auto filter = hw::stdio_keys_filter(std::make_unique<SlowLine>(state, clock));
+  EXPECT_EQ(drain(*filter), "Q\r") << "the window size dropped whole, the later key kept";
+}
+
 TEST_F(StdioKeysFilterTest, ALeftoverThatNeverEndsTakesNoMoreThanItsLength) {
   // An SB whose SE never comes (a PC terminal's middle dot, say): the
   // bytes after its length are keys again, without any time passing.
