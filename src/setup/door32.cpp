@@ -1,6 +1,7 @@
 // DOOR32.SYS: eleven lines, written by boards that hand their door an open
 // line (a telnet socket or a serial device) instead of a port number.
 #include "door/input.h"
+#include "door/numbers.h"
 #include "quizdb/access.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
@@ -9,6 +10,21 @@
 namespace {
 
 constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
+
+// A day. The line is the minutes left, but some boards (WWIV) write the
+// seconds there: a caller has never more than a day on the board, so a
+// larger number is seconds. One of 1,440 or less is taken as minutes, as
+// the file's format says; it cannot be told apart.
+constexpr int32_t kMostMinutes = 1440;
+
+void take_time_left(int32_t written, HandedLine& handed_line) {
+  handed_line.seconds_left = 0;
+  if (written > kMostMinutes) {
+    handed_line.seconds_left = written;
+    written /= 60;  // part minutes dropped, as CHAIN.TXT's seconds are
+  }
+  session.minutes_granted = to_int16(written);
+}
 
 // 0 is plain text; 1 is ANSI, and the richer 2 to 4 (Avatar, RIP, MaxGfx)
 // all fall back to it. What no board writes is taken as plain text, which
@@ -26,7 +42,7 @@ void read_lines(DropText& f, HandedLine& handed_line) {
   session.last_name = capitalise(session.last_name);
   f.skip();                                                    // 7: alias
   session.security_level = f.number();                         // 8
-  session.minutes_granted = f.number();                        // 9: minutes left
+  take_time_left(f.number32(), handed_line);                   // 9: minutes left
   session.ansi_mode = ansi_for_emulation(f.number());          // 10
   session.node_number = f.number();                            // 11
 }

@@ -13,6 +13,8 @@
 struct HandedLine {
   int comm_type = -1;  // -1: the drop file hands over no line
   int handle = -1;
+  // The time line as written, when it was plainly seconds; 0 when minutes.
+  int32_t seconds_left = 0;
 };
 
 // drop_path is this node's drop file, from its NODE<n>= line. DOOR.SYS,

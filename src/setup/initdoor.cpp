@@ -414,6 +414,9 @@ void print_report(const Settings& s) {
     if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
       line("The port device is " + session.com_device[session.com_port]);
   }
+  if (s.handed.seconds_left > 0)
+    line("The time left in DOOR32.SYS is in seconds: " + std::to_string(s.handed.seconds_left) + ", taken as " +
+         std::to_string(session.minutes_granted) + " minutes.");
   if (session.local_mode == 0) {
     bool utf8 = dynamic_cast<hw::Utf8Filter*>(hw::comm_line()) != nullptr;
     std::string asked = s.charset == Charset::Ask ? " (asked at the start)" : "";

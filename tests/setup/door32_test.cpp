@@ -8,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "game/game.h"
 #include "hw/host/wait.h"
@@ -106,6 +108,41 @@ TEST_F(Door32Reader, TheRealNameIsSplitAndCapitalisedAsInDoorSys) {
     ASSERT_EQ(read({{6, name}}), 0);
     EXPECT_EQ(session.first_name + "|" + session.last_name + "|" + session.user_name, parts);
   }
+}
+
+struct TimeCase {
+  const char* line9;
+  int16_t minutes;
+  int32_t seconds_left;  // 0: read as minutes
+};
+
+// Line 9 is the minutes left; WWIV writes seconds there. More than a day's
+// minutes can only be seconds.
+TEST_F(Door32Reader, ATimeLinePlainlyInSecondsIsTakenAsSeconds) {
+  const TimeCase cases[] = {
+      {"45", 45, 0},       {"1440", 1440, 0}, {"1441", 24, 1441},
+      {"3599", 59, 3599},  {"15180", 253, 15180},
+  };
+  for (const TimeCase& c : cases) {
+    SCOPED_TRACE(c.line9);
+    ASSERT_EQ(read({{9, c.line9}}), 0);
+    EXPECT_EQ(session.minutes_granted, c.minutes);
+    EXPECT_EQ(handed_line.seconds_left, c.seconds_left);
+  }
+}
+
+TEST_F(Door32Reader, WwivsFileIsReadWithTheMinutesItMeant) {
+  // As WWIV 5.9 wrote it for a telnet caller: comm type 0 (it writes 0 on
+  // Linux whatever the line), its own socket's number, seconds on line 9.
+  door.write("door32.sys", fixture("DOOR32-WWIV.SYS"));
+  ASSERT_EQ(read_door32(door.path("door32.sys"), handed_line), 0);
+  EXPECT_EQ(handed_line.comm_type, 0);
+  EXPECT_EQ(session.user_name, "Jane Doe");
+  EXPECT_EQ(session.security_level, 255);
+  EXPECT_EQ(session.minutes_granted, 253);
+  EXPECT_EQ(handed_line.seconds_left, 15180);
+  EXPECT_EQ(session.node_number, 1);
+  EXPECT_EQ(session.local_mode, 1) << "comm type 0 alone is local";
 }
 
 TEST_F(Door32Reader, AMissingFileIsOneAShortFileIsARunTimeError) {
@@ -323,6 +360,73 @@ TEST_F(Door32Start, TheSocketSwitchMakesACom0CallerRemote) {
   EXPECT_EQ(session.ansi_mode, 1) << "ANSI still from the drop file";
   EXPECT_EQ(session.minutes_granted, 45) << "and the time";
   EXPECT_EQ(read_from(caller_end).rfind("\xff\xfb\x01", 0), 0u);
+}
+
+// Standard input and output in this process put on a socket for the length
+// of a test, the far end being the caller's.
+class StdioOnSocket {
+ public:
+  StdioOnSocket() {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    caller_ = sv[1];
+    saved_in_ = ::dup(STDIN_FILENO);
+    saved_out_ = ::dup(STDOUT_FILENO);
+    std::fflush(stdout);
+    ::dup2(sv[0], STDIN_FILENO);
+    ::dup2(sv[0], STDOUT_FILENO);
+    ::close(sv[0]);
+  }
+  ~StdioOnSocket() {
+    hw::comm_reset();
+    std::fflush(stdout);
+    ::dup2(saved_in_, STDIN_FILENO);
+    ::dup2(saved_out_, STDOUT_FILENO);
+    ::close(saved_in_);
+    ::close(saved_out_);
+    ::close(caller_);
+  }
+  StdioOnSocket(const StdioOnSocket&) = delete;
+  StdioOnSocket& operator=(const StdioOnSocket&) = delete;
+  int caller() const { return caller_; }
+
+ private:
+  int caller_ = -1, saved_in_ = -1, saved_out_ = -1;
+};
+
+// WWIV writes comm type 0 for every caller on Linux and runs the door on
+// standard I/O (or hands it a socket): the line the command line names is
+// the caller's, and the seconds on line 9 are minutes in the report.
+TEST_F(Door32Start, WwivsCommTypeZeroOnAHandedLineIsARemoteCaller) {
+  for (bool on_stdio : {true, false}) {
+    SCOPED_TRACE(on_stdio ? "STDIO" : "SOCKET=");
+    hw::console_reset();
+    board("door32.sys", fixture("DOOR32-WWIV.SYS"));
+    std::string line_text;
+    {
+      std::unique_ptr<StdioOnSocket> stdio;
+      std::string command = "NODE=1 STATUS";
+      if (on_stdio) {
+        stdio = std::make_unique<StdioOnSocket>();
+        command += " STDIO";
+        line_text = "standard I/O.";
+      } else {
+        auto [door_end, caller_end] = socket_pair();
+        (void)caller_end;
+        command += " SOCKET=" + std::to_string(door_end);
+        line_text = "socket handle " + std::to_string(door_end) + " (telnet).";
+      }
+      ASSERT_EQ(start(command), "returned");
+      EXPECT_EQ(session.local_mode, 0);
+      EXPECT_TRUE(hw::comm_is_open());
+      EXPECT_EQ(session.minutes_granted, 253);
+      EXPECT_EQ(session.security_level, 255);
+      EXPECT_TRUE(screen_has("This door is running on " + line_text)) << harness.screen_text();
+      EXPECT_TRUE(screen_has("The time left in DOOR32.SYS is in seconds: 15180, taken as 253 minutes."))
+          << harness.screen_text();
+      hw::comm_reset();
+    }
+  }
 }
 
 TEST_F(Door32Start, TheRestartAfterTheEditorKeepsTheLineAsItIs) {
