@@ -103,6 +103,8 @@ TEST(CharsetProbe, TheCallersTerminalSaysWhichCharacterSetItGets) {
       {"a UTF-8 terminal on a telnet socket", Wire::TelnetSocket, Answer::OneColumn, true},
       {"a PC terminal on a telnet socket", Wire::TelnetSocket, Answer::TwoColumns, false},
       {"a UTF-8 terminal on standard I/O", Wire::StdioPipes, Answer::OneColumn, true},
+      // A board's console in line mode keeps the answer until Enter.
+      {"a console on standard I/O that does not answer", Wire::StdioPipes, Answer::Silence, false},
   };
   const std::string pc_mask = block_mask(kTitle);
   const std::string utf8_mask = hw::cp437_to_utf8_line(pc_mask);
