@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #include "hw/line/stdio_line.h"
-#include "support/pty_caller.h"
 
 namespace {
 
@@ -28,6 +27,15 @@ termios line_mode(int fd) {
   return t;
 }
 
+// A pseudo-terminal's slave, with no thread reading the master: the child is
+// forked, and a thread holding a lock at that moment would leave the child
+// stuck on it.
+int open_slave(int& master) {
+  master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+  return ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 TEST(StdioLine, TheTerminalGetsItsModesBackOnEveryWayOut) {
   struct Case {
     const char* how;
@@ -40,8 +48,8 @@ TEST(StdioLine, TheTerminalGetsItsModesBackOnEveryWayOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    testing_support::PtyCaller caller;
-    int slave = ::open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int master = -1;
+    int slave = open_slave(master);
     ASSERT_GE(slave, 0);
     termios before = line_mode(slave);
     pid_t pid = ::fork();
@@ -69,6 +77,7 @@ TEST(StdioLine, TheTerminalGetsItsModesBackOnEveryWayOut) {
     EXPECT_EQ(after.c_lflag & kLineMode, before.c_lflag & kLineMode);
     EXPECT_EQ(after.c_iflag & ICRNL, before.c_iflag & ICRNL);
     ::close(slave);
+    ::close(master);
   }
 }
 
