@@ -6,12 +6,14 @@
 
 #include "door/ansi.h"
 #include "door/numbers.h"
+#include "door/sysop_log.h"
 #include "door/timekeeping.h"
 #include "game/game.h"
 #include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "setup/initdoor.h"
 #include "setup/session.h"
 
 namespace {
@@ -40,14 +42,10 @@ std::string build_report(int number) {
 }
 
 // A log that cannot be written (a full disk, no write access) must not stop
-// the report from being shown or the door from ending cleanly.
+// the report from being shown or the door from ending cleanly; the report
+// then goes to standard error and the system log.
 void append_to_log(const std::string& report) {
-  try {
-    int n = hw::free_file_number();
-    hw::file_open(n, session.home_dir + "ERROR.LOG", hw::FileMode::Append, hw::Owner::Door);
-    hw::file_append(n, report + "\r\n");
-  } catch (RunTimeError&) {
-  }
+  log_for_sysop(report);
   hw::close_all_files();
 }
 
@@ -86,10 +84,14 @@ void error_handler(const RunTimeError& failure) {
   session.crlf = "\n\r";
   CLEARWINDOW();
   std::string report = build_report(failure.number);
+  // A failure before the caller's line was opened is a door that could not
+  // start: the caller is told so in one line and handed back at once.
+  bool starting = !hw::comm_is_open();
   bool line_kept = show_report(report);
   hw::close_all_files();
   append_to_log(report);
   if (!line_kept) throw ProgramEnd{};
+  if (starting && tell_caller_door_unavailable("an error stopped it while starting")) throw ProgramEnd{};
   if (session.local_mode == 1 && hw::local_keyboard_present())
     wait_for_local_enter();
   else

@@ -10,6 +10,7 @@
 #include "door/numbers.h"
 #include "door/output.h"
 #include "door/more.h"
+#include "door/sysop_log.h"
 #include "door/status.h"
 #include "door/timekeeping.h"
 #include "hw/line/comm.h"
@@ -50,6 +51,10 @@ void read_game_settings() {
   CLEARWINDOW();
   hw::write_local(ansi::kBrightYellow + ("Woops! Can't find " + question_path()) +
                   "\r\nThe game has not been set up. Run SETUP.\r\n");
+  log_for_sysop("**** DOOR NOT STARTED " + std::string(53, '*') + "\r\n" + session.door_title + " on node" +
+                number_text(session.node_number) + " on " + report_time_text() + ":\r\nWoops! Can't find " +
+                question_path() + "\r\nThe game has not been set up. Run SETUP.\r\n" + std::string(75, '*'));
+  tell_caller_door_unavailable("it has no questions yet");
   if (session.local_mode == 0) COMCLOSE();
   hw::close_all_files();
   throw ProgramEnd{kExitSetupFailed};
@@ -147,7 +152,7 @@ void main_sequence(const Switches& switches) {
   if (ACCESS(score_path()) == 1) create_score_file();
   refresh_score_bulletin();
   game.player_name = caller_player_name();
-  open_question_file(question_path());
+  open_question_file(question_path(), QuestionAccess::Read);
   game.question_count = count_questions();
   if (game.editor_level == 1) {
     // An editor-only run whose caller the editor turns away would start over

@@ -14,6 +14,7 @@
 #include "door/output.h"
 #include "hw/console/console.h"
 #include "hw/line/comm.h"
+#include "hw/host/errors.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 #include "setup/session.h"
@@ -362,6 +363,15 @@ void editor() {
   session.routine_name = "editor";
   if (game.editor_level > session.security_level) {
     color_print("Sorry!  Higher access required...", kBell, kEndLine);
+    return;
+  }
+  // The quiz reads the questions only; the editor needs to write them.
+  try {
+    reopen_question_file_for_writing();
+  } catch (RunTimeError& failure) {
+    if (failure.number != errors::kPermissionDenied) throw;
+    color_print("Sorry!  The questions are read-only here: " + question_file_path(), kBell, kEndLine);
+    press_any_key();
     return;
   }
   for (;;) {

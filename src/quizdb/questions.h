@@ -36,8 +36,14 @@ QuestionRecord record_from_bytes(std::string_view bytes);
 void record_from_bytes(std::string_view bytes, QuestionRecord& record);
 std::string pad(std::string_view text, size_t width);
 
-// Working on the open question file (file number kQuestionFile).
-void open_question_file(const std::string& path);
+// Working on the open question file (file number kQuestionFile). The quiz
+// only reads it, so a sysop may keep it read-only; the editor writes.
+enum class QuestionAccess { Read, Write };
+void open_question_file(const std::string& path, QuestionAccess access);
+// The file opened last, opened again for writing (the editor, once it has
+// let its user in). Run-time error 70 when its user may not write it.
+void reopen_question_file_for_writing();
+std::string question_file_path();
 int16_t count_questions();                 // whole records in the file now
 void read_question(int n);                 // record n into question_record, stored form
 void write_question(int n);                // question_record as record n

@@ -36,7 +36,7 @@ void read_lines(DropText& f, HandedLine& handed_line) {
   handed_line.handle = f.number32();                           // 2
   session.caller_baud = f.speed32();                           // 3
   session.port_baud = session.caller_baud;
-  f.skip();                                                    // 4: the board's name and version
+  handed_line.board = f.text();                                // 4: the board's name and version
   session.user_record = f.number32();                          // 5
   split_name(f.text());                                        // 6: real name
   session.last_name = capitalise(session.last_name);

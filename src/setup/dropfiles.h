@@ -15,6 +15,7 @@ struct HandedLine {
   int handle = -1;
   // The time line as written, when it was plainly seconds; 0 when minutes.
   int32_t seconds_left = 0;
+  std::string board;  // line 4: the board's name and version
 };
 
 // drop_path is this node's drop file, from its NODE<n>= line. DOOR.SYS,

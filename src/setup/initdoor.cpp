@@ -10,6 +10,7 @@
 #include "door/input.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/sysop_log.h"
 #include "door/status.h"
 #include "door/timekeeping.h"
 #include "hw/line/comm.h"
@@ -44,7 +45,7 @@ enum class Charset { Pc, Utf8, Ask };
 struct Settings {
   explicit Settings(const Switches& given) : switches(given) {}
   const Switches& switches;
-  std::string drop_path;  // this node's NODE<n>= value
+  std::string drop_path;  // DROPFILE= when given, else this node's NODE<n>= value
   HandedLine handed;      // what DOOR32.SYS hands over
   std::string drop_name;
   std::string nodes_text;
@@ -56,6 +57,14 @@ struct Settings {
   hw::LoopbackPort port{};   // where that connects
   Charset charset = Charset::Pc;
 };
+
+// How a caller can be told that the door cannot start: the command line's
+// line, or the one the drop file hands over, whether or not it is open yet.
+struct CallerReach {
+  Switches switches;
+  HandedLine handed;
+};
+CallerReach reach;
 
 // Every line of the configuration file, one at a time: a file of many
 // lines takes no more memory than its longest.
@@ -79,12 +88,46 @@ void pause_or_key(int seconds) {
   throw ProgramEnd{kExitSetupFailed};
 }
 
+// The message the local screen showed, as the lines of a report.
+std::string report_lines(const std::string& shown) {
+  std::string text;
+  for (char c : shown)
+    if (c != '\a' && c != '\r') text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  size_t first = text.find_first_not_of("\r\n");
+  size_t last = text.find_last_not_of("\r\n");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+void log_start_failure(const std::string& shown) {
+  std::string stars(75, '*');
+  std::string title = session.door_title.empty() ? std::string("The door") : session.door_title;
+  std::string report = "**** DOOR NOT STARTED " + std::string(53, '*') + "\r\n" + title +
+                       " could not start for a caller on node" + number_text(session.node_number) + " in [ " +
+                       session.routine_name + " ] on " + report_time_text() + ":\r\n" + report_lines(shown) +
+                       "\r\n" + stars;
+  log_for_sysop(report);
+}
+
+enum class Pause { None, Fixed, KeyEnds };
+
+// A door that cannot start for its caller: the message on the local screen,
+// the report in ERROR.LOG (or where the sysop still gets it), one plain line
+// to the caller. With a caller told, the board gets the caller back at
+// once; the pause is for a sysop reading the local screen.
+void report_start_failure(const std::string& shown, const std::string& why, Pause pause) {
+  SENDTEXT(shown);
+  log_start_failure(shown);
+  if (tell_caller_door_unavailable(why)) return;
+  if (pause == Pause::Fixed) WAIT(3);
+  if (pause == Pause::KeyEnds) pause_or_key(3);
+}
+
 void find_config_file() {
   const char* dalvane = std::getenv("DALVANE");
   session.config_path = dalvane ? dalvane : "";
   if (ACCESS(session.config_path) != 0) {
-    SENDTEXT("\r\n\r\n\aDALVANE.INI not found!  Run DALVSET.EXE to create file.");
-    WAIT(3);
+    report_start_failure("\r\n\r\n\aDALVANE.INI not found!  Run DALVSET.EXE to create file.",
+                         "its configuration file is missing", Pause::Fixed);
     end_program();
   }
 }
@@ -96,41 +139,61 @@ void take_node_number(const Settings& s) {
 void first_pass(Settings& s) {
   std::string node_key = "NODE" + std::to_string(session.node_number) + "=";
   for_each_config_line([&](const std::string& line) {
-    ini_value(line, node_key, s.drop_path);
+    if (!s.switches.dropfile) ini_value(line, node_key, s.drop_path);
     ini_value(line, "BBS NAME=", session.bbs_name);
     if (session.bbs_type != "LOCAL") ini_value(line, "BBS TYPE=", session.bbs_type);
     ini_value(line, "NODES=", s.nodes_text);
   });
   session.node_count = to_int16(text_value(s.nodes_text));
+  if (s.switches.dropfile) s.drop_path = *s.switches.dropfile;
 }
 
-void check_node() {
+// With DROPFILE= the node needs no line of its own, so any node of the board
+// may start the door (boards number their connections without a bound); a
+// node below 1 is still one nobody has set.
+bool node_known(const Settings& s) {
   // Nodes count from 1: NODE=-1 is as unknown as NODE=0.
-  if (session.node_number >= 1 && session.node_number <= session.node_count) return;
+  if (session.node_number < 1) return false;
+  return s.switches.dropfile || session.node_number <= session.node_count;
+}
+
+void check_node(const Settings& s) {
+  if (node_known(s)) return;
   SENDTEXT("\a");
-  SENDTEXT("\r\nCan't find node" + number_text(session.node_number) + ". There are" +
-           number_text(session.node_count) + " nodes in the system. Which Node?\r\n" +
-           "Command Line Format: FILENAME NODE=x\r\n" + "Change x to the proper node number, 1=Single Node\r\n\r\n");
-  pause_or_key(3);
+  report_start_failure("\r\nCan't find node" + number_text(session.node_number) + ". There are" +
+                           number_text(session.node_count) + " nodes in the system. Which Node?\r\n" +
+                           "Command Line Format: FILENAME NODE=x\r\n" +
+                           "Change x to the proper node number, 1=Single Node\r\n\r\n",
+                       "node" + number_text(session.node_number) + " is not set up for it", Pause::KeyEnds);
   end_program();
 }
 
-// A slash separates directories as well as a backslash does.
+// A slash separates directories as well as a backslash does. The board's
+// DROPFILE= names the file as the board wrote it, so there the name chooses
+// its reader in any letter case, and a bare name is in the current directory.
 void split_drop_path(Settings& s) {
   size_t sep = s.drop_path.find_last_of("\\/");
-  if (sep == std::string::npos)
+  if (sep == std::string::npos && !s.switches.dropfile)
     throw RunTimeError{errors::kIllegalFunctionCall, "drop path without a directory", kExitSetupFailed};
-  session.drop_dir = s.drop_path.substr(0, sep);
-  s.drop_name = s.drop_path.substr(sep + 1);
+  session.drop_dir = sep == std::string::npos ? std::string(".") : s.drop_path.substr(0, sep);
+  s.drop_name = sep == std::string::npos ? s.drop_path : s.drop_path.substr(sep + 1);
+  if (s.switches.dropfile) s.drop_name = to_upper(s.drop_name);
   if (s.drop_name.find("DORINFO") != std::string::npos) s.drop_name = "DORINFO";
 }
 
 void check_bbs_name() {
   if (!session.bbs_name.empty()) return;
   CLEARWINDOW();
-  SENDTEXT("\aBBS Name Not found! Please use DALVSET.EXE to set up your system!\r\n");
-  pause_or_key(3);
+  report_start_failure("\aBBS Name Not found! Please use DALVSET.EXE to set up your system!\r\n",
+                       "its set-up is not finished", Pause::KeyEnds);
   end_program();
+}
+
+// Where the sysop mends the drop file's name: the command line's DROPFILE=,
+// or the node's line in DALVANE.INI.
+std::string drop_statement(const Settings& s) {
+  if (s.switches.dropfile) return "the door's command line: DROPFILE=" + s.drop_path;
+  return "DALVANE.INI file statement: node" + std::to_string(session.node_number) + "=" + s.drop_path;
 }
 
 void prepare_texts() {
@@ -148,10 +211,12 @@ bool is_door32(const std::string& name) { return to_upper(name) == "DOOR32.SYS";
 
 int16_t read_door32_file(Settings& s) {
   if (read_door32(s.drop_path, s.handed) != 0) return 1;
+  reach.handed = s.handed;
   int type = s.handed.comm_type;
   if (type >= 0 && type <= 2) return 0;
-  SENDTEXT("\r\n\r\nConfiguration Error.  Unknown comm type " + std::to_string(type) + " in\r\n" + s.drop_path +
-           "\r\n0 is local, 1 a serial handle, 2 a telnet socket.\r\n");
+  report_start_failure("\r\n\r\nConfiguration Error.  Unknown comm type " + std::to_string(type) + " in\r\n" +
+                           s.drop_path + "\r\n0 is local, 1 a serial handle, 2 a telnet socket.\r\n",
+                       "the board's drop file names a line it cannot use", Pause::None);
   LEAVE(kExitSetupFailed);
 }
 
@@ -163,7 +228,10 @@ int16_t read_drop_file(Settings& s) {
   if (name == "CHAIN.TXT") return read_chaintxt(s.drop_path);
   if (name == "DORINFO") return read_dorinfo(s.drop_path);
   if (name == "PCBOARD.SYS") return read_pcbsys() == 0 ? read_pcbuser() : 1;
-  SENDTEXT("\r\n\r\nConfiguration Error.  Check DALVANE.INI file statement: bbs data=" + name + "\r\n");
+  std::string where = s.switches.dropfile ? "the door's command line: DROPFILE=" + s.drop_path
+                                          : "DALVANE.INI file statement: bbs data=" + name;
+  report_start_failure("\r\n\r\nConfiguration Error.  Check " + where + "\r\n",
+                       "it cannot read the kind of drop file it was given", Pause::None);
   LEAVE(kExitSetupFailed);
 }
 
@@ -171,10 +239,9 @@ void read_caller(Settings& s) {
   if (s.switches.pcboard_data) s.drop_name = "PCBOARD.SYS";
   if (read_drop_file(s) == 0) return;
   SENDTEXT("\a");
-  SENDTEXT("\r\n\r\nCould Not Read " + s.drop_path + "\r\nPlease check DALVANE.INI file statement: node" +
-           std::to_string(session.node_number) + "=" + s.drop_path + "\r\n");
   hw::close_all_files();
-  pause_or_key(3);
+  report_start_failure("\r\n\r\nCould Not Read " + s.drop_path + "\r\nPlease check " + drop_statement(s) + "\r\n",
+                       "the board's drop file for it cannot be read", Pause::KeyEnds);
   LEAVE(kExitSetupFailed);
 }
 
@@ -208,9 +275,10 @@ void second_pass(Settings& s) {
 }
 
 [[noreturn]] void socket_switch_refused(const std::string& value, const std::string& why) {
-  SENDTEXT("\r\n\r\nConfiguration Error.  SOCKET=" + value + " is " + why + ":\r\n" +
-           "the door takes the caller's socket by its number, or connects only to\r\n" +
-           "127.x.x.x:port, [::1]:port or localhost:port on this machine.\r\n");
+  report_start_failure("\r\n\r\nConfiguration Error.  SOCKET=" + value + " is " + why + ":\r\n" +
+                           "the door takes the caller's socket by its number, or connects only to\r\n" +
+                           "127.x.x.x:port, [::1]:port or localhost:port on this machine.\r\n",
+                       "its command line names a line it may not use", Pause::None);
   LEAVE(kExitSetupFailed);
 }
 
@@ -262,8 +330,9 @@ void choose_charset(Settings& s) {
   } else if (*word == "CP437") {
     s.charset = Charset::Pc;
   } else {
-    SENDTEXT("\r\n\r\nConfiguration Error.  CHARSET=" + *word + " is not known:\r\n" +
-             "CHARSET=AUTO asks the caller's terminal; CHARSET=UTF8 and CHARSET=CP437 name it.\r\n");
+    report_start_failure("\r\n\r\nConfiguration Error.  CHARSET=" + *word + " is not known:\r\n" +
+                             "CHARSET=AUTO asks the caller's terminal; CHARSET=UTF8 and CHARSET=CP437 name it.\r\n",
+                         "its command line has an error", Pause::None);
     LEAVE(kExitSetupFailed);
   }
 }
@@ -272,7 +341,10 @@ void choose_charset(Settings& s) {
 // and no keyboard either, and the door would wait for ever.
 void check_stdio_is_remote(const Settings& s) {
   if (!s.switches.stdio) return;
-  SENDTEXT("\r\n\r\nConfiguration Error.  STDIO needs a caller on standard I/O,\r\nbut this is a LOCAL session.\r\n");
+  reach = CallerReach{};  // nobody is there to tell
+  report_start_failure(
+      "\r\n\r\nConfiguration Error.  STDIO needs a caller on standard I/O,\r\nbut this is a LOCAL session.\r\n",
+      "its set-up has an error", Pause::None);
   LEAVE(kExitSetupFailed);
 }
 
@@ -296,8 +368,10 @@ std::string line_name(const Settings& s) {
 
 [[noreturn]] void line_failed(const Settings& s) {
   session.local_mode = 1;
-  SENDTEXT("\r\n\r\nCould Not Initialize Communications Port\r\n\r\nThe line is " + line_name(s) + ".\r\n");
+  std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nThe line is " + line_name(s) + ".\r\n";
+  SENDTEXT(text);
   hw::close_all_files();
+  log_start_failure(text);
   throw ProgramEnd{kExitSetupFailed};
 }
 
@@ -318,14 +392,27 @@ void settle_charset(const Settings& s) {
     hw::comm_wrap(hw::utf8_filter);
 }
 
+// Whether the caller's socket carries telnet. A board that relays its
+// caller's bytes to the door over a socket of its own has decoded telnet
+// already, and the door's telnet offers would reach the caller as glyphs
+// (Synchronet's DOOR32 socket is such a relay). So a socket DOOR32.SYS hands
+// over is plain bytes unless the board is one known to hand over its caller's
+// own telnet connection (Mystic). A socket named on the command line is
+// telnet, as a front end's raw connection is. TELNET and NOTELNET decide
+// outright.
+bool speaks_telnet(const Settings& s) {
+  if (s.switches.notelnet) return false;
+  if (s.switches.telnet || s.switches.socket) return true;
+  return to_upper(s.handed.board).find("MYSTIC") != std::string::npos;
+}
+
 void attach_line(const Settings& s) {
   std::unique_ptr<hw::Line> line;
   switch (s.line) {
     case LineKind::SerialHandle: line = serial_handle(s.handle); break;
     case LineKind::Socket:
       line = s.port_text.empty() ? hw::socket_line(s.handle) : hw::socket_line_connect(s.port);
-      // NOTELNET: a board that decodes telnet itself hands over plain bytes.
-      if (line && !s.switches.notelnet) line = hw::telnet_filter(std::move(line));
+      if (line && speaks_telnet(s)) line = hw::telnet_filter(std::move(line));
       break;
     case LineKind::Stdio:
       // A board's standard I/O may bring its console's line ends and the
@@ -349,8 +436,13 @@ void attach_line(const Settings& s) {
   if (session.port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session.port_irq) + "\r\n";
   if (session.port_base != 0)
     text += "\r\nBASE ADDRESS = " + hex_text(session.port_base) + " (" + std::to_string(session.port_base) + ")\r\n";
+  // The likeliest cause today: a board that gives its doors the caller on
+  // standard I/O, whose drop file names a port all the same.
+  text += "\r\nA board that runs its doors on standard I/O needs STDIO\r\non the door's command line.\r\n";
   SENDTEXT(text);
   hw::close_all_files();
+  // Nobody reads this screen on a board that starts the door in the background.
+  log_start_failure(text);
   throw ProgramEnd{kExitSetupFailed};
 }
 
@@ -401,7 +493,7 @@ void print_report(const Settings& s) {
   if (session.local_mode == 1) {
     line("This door is running in LOCAL mode.");
   } else if (s.line != LineKind::Port) {
-    bool telnet = s.line == LineKind::Socket && !s.switches.notelnet;
+    bool telnet = s.line == LineKind::Socket && speaks_telnet(s);
     line("This door is running on " + line_name(s) + (telnet ? " (telnet)." : "."));
     line("Remote modem is connected at" + report_number(session.caller_baud) + ".");
   } else {
@@ -434,6 +526,47 @@ void print_report(const Settings& s) {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<hw::Line> line_to_reach() {
+  const Switches& sw = reach.switches;
+  if (sw.stdio) return hw::stdio_line();
+  if (sw.socket) {
+    const std::string& value = *sw.socket;
+    if (value.find_first_of(":[") == std::string::npos) {
+      bool a_number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      return a_number ? hw::socket_line(to_int32(text_value(value))) : nullptr;
+    }
+    hw::LoopbackPort port{};
+    if (!hw::parse_loopback_port(value, port).empty()) return nullptr;
+    return hw::socket_line_connect(port, 3.0);
+  }
+  if (reach.handed.comm_type == 2) return hw::socket_line(reach.handed.handle);
+  return nullptr;
+}
+
+}  // namespace
+
+bool tell_caller_door_unavailable(const std::string& why) {
+  std::string title = session.door_title.empty() ? std::string("door") : session.door_title;
+  std::string text = "\r\nSorry, the " + title + " is not available now: " + why + ".\r\n";
+  if (hw::comm_is_open()) {
+    if (session.local_mode != 0) return false;
+    try {
+      SENDRAW(text);
+      hw::comm_flush();
+    } catch (ProgramEnd&) {
+      return false;
+    }
+    return !hw::comm_carrier_lost();
+  }
+  std::unique_ptr<hw::Line> line = line_to_reach();
+  if (!line) return false;
+  bool sent = line->send(text);
+  line->release();
+  return sent;
+}
+
 std::string directory_of(const std::string& path) {
   size_t sep = path.find_last_of("\\/");
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
@@ -446,6 +579,8 @@ void initialize(const Switches& switches) {
   hw::comm_set_carrier_handler(CARRIER);
   serve_keys_while_sending();
   Settings s(switches);
+  reach = CallerReach{switches, {}};
+  set_caller_on_standard_io(switches.stdio);
 
   find_config_file();
   // Known before anything can fail, so that every error report goes to the
@@ -453,7 +588,7 @@ void initialize(const Switches& switches) {
   session.home_dir = directory_of(session.config_path);
   take_node_number(s);
   first_pass(s);
-  check_node();
+  check_node(s);
   split_drop_path(s);
   check_bbs_name();
   prepare_texts();

@@ -11,5 +11,11 @@
 
 void initialize(const Switches& switches);
 
+// Tells the caller of a door that cannot start, in one plain line, that the
+// door is not available and why ("node 7 is not set up for it"), on the line
+// the command line or the drop file names, opened for this alone when the
+// start-up had not opened it yet. False when no caller could be reached.
+bool tell_caller_door_unavailable(const std::string& why);
+
 // The directory part of a path, up to and including its last separator.
 std::string directory_of(const std::string& path);

@@ -18,6 +18,7 @@ constexpr FlagSwitch kFlags[] = {
     {"DATA=PCBOARD.SYS", &Switches::pcboard_data},
     {"STATUS", &Switches::status},
     {"NOTELNET", &Switches::notelnet},
+    {"TELNET", &Switches::telnet},
     {"STDIO", &Switches::stdio},
     {"UTF8", &Switches::utf8},
     {"--VERSION", &Switches::version},
@@ -29,12 +30,14 @@ struct ValueSwitch {
   std::string_view key;
   std::optional<std::string> Switches::*field;
   bool to_end_of_line;
+  bool keeps_case = false;  // a path, taken as written
 };
 
 constexpr ValueSwitch kValues[] = {
     {"NODE=", &Switches::node, true},
     {"SOCKET=", &Switches::socket, false},
     {"CHARSET=", &Switches::charset, false},
+    {"DROPFILE=", &Switches::dropfile, false, true},
 };
 
 bool ends_a_word(const std::string& line, size_t at) { return at == line.size() || line[at] == ' '; }
@@ -44,7 +47,7 @@ size_t word_end(const std::string& line, size_t from) { return std::min(line.fin
 // Takes the switch that starts at a word's first character; the position
 // after what it took, or `at` when no switch starts there. The first
 // occurrence of a value counts, as the line was always read.
-size_t take_switch(const std::string& line, size_t at, Switches& s) {
+size_t take_switch(const std::string& line, std::string_view original, size_t at, Switches& s) {
   for (const FlagSwitch& f : kFlags) {
     if (line.compare(at, f.words.size(), f.words) != 0 || !ends_a_word(line, at + f.words.size())) continue;
     s.*f.field = true;
@@ -53,7 +56,8 @@ size_t take_switch(const std::string& line, size_t at, Switches& s) {
   for (const ValueSwitch& v : kValues) {
     if (line.compare(at, v.key.size(), v.key) != 0) continue;
     size_t from = at + v.key.size(), end = word_end(line, from);
-    if (!(s.*v.field)) s.*v.field = line.substr(from, v.to_end_of_line ? std::string::npos : end - from);
+    const std::string_view source = v.keeps_case ? original : std::string_view(line);
+    if (!(s.*v.field)) s.*v.field = std::string(source.substr(from, v.to_end_of_line ? std::string::npos : end - from));
     return end;
   }
   return at;
@@ -65,7 +69,7 @@ Switches read_switches(std::string_view command_line) {
   std::string line = to_upper(command_line);
   Switches s;
   for (size_t at = line.find_first_not_of(' '); at < line.size(); at = line.find_first_not_of(' ', at)) {
-    size_t after = take_switch(line, at, s);
+    size_t after = take_switch(line, command_line, at, s);
     if (after == at) {
       after = word_end(line, at);
       s.unknown.push_back(line.substr(at, after - at));

@@ -20,11 +20,15 @@ struct Switches {
   // socket, or the loopback port to connect to. The rest of the word after
   // SOCKET=, empty when nothing follows; the set-up checks it.
   std::optional<std::string> socket;
+  // DROPFILE=path: this run's drop file, whatever NODE<n>= says. The word
+  // after DROPFILE=, up to a blank, in the case it was written in.
+  std::optional<std::string> dropfile;
   bool local = false;                 // LOCAL: no drop file, no line
   bool color_off = false;             // COLOR OFF: plain text in a local session
   bool pcboard_data = false;          // DATA=PCBOARD.SYS: read the drop file as PCBOARD.SYS
   bool status = false;                // STATUS: the configuration report
   bool notelnet = false;              // NOTELNET: the socket carries plain bytes
+  bool telnet = false;                // TELNET: the socket speaks telnet
   bool stdio = false;                 // STDIO: the caller is on standard I/O
   bool utf8 = false;                  // UTF8: the line carries UTF-8
   // CHARSET=AUTO, UTF8 or CP437: the word after CHARSET=, up to a blank.

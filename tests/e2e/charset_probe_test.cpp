@@ -69,6 +69,7 @@ CallerEnd start_door(Wire wire, const TempDoor& door, DoorProcess& process, cons
   if (wire == Wire::TelnetSocket) {
     TcpPair pair;
     write_board(door, "door32.sys", door32_sys(2, pair.board));
+    how.args.push_back("TELNET");
     EXPECT_TRUE(process.start(how));
     pair.close_board();
     stream = std::make_shared<StreamCaller>(pair.caller, pair.caller);

@@ -45,7 +45,10 @@ class SocketCaller : public ::testing::Test {
     TcpPair pair;
     std::vector<std::string> args{"NODE=1"};
     switch (board) {
-      case Board::Door32Telnet: write_board(door(), "door32.sys", door32_sys(2, pair.board), character); break;
+      case Board::Door32Telnet:
+        write_board(door(), "door32.sys", door32_sys(2, pair.board), character);
+        args.push_back("TELNET");
+        break;
       case Board::Door32NoTelnet:
         write_board(door(), "door32.sys", door32_sys(2, pair.board), character);
         args.push_back("notelnet");

@@ -37,7 +37,7 @@ QuestionRecord nth_question(char node, int i) {
   int status = 0;
   try {
     hw::close_all_files();
-    open_question_file(path);
+    open_question_file(path, QuestionAccess::Write);
     char go;
     if (::read(go_fd, &go, 1) != 1) ::_exit(3);
     for (int i = 0; i < kEach; ++i) {
@@ -83,7 +83,7 @@ TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRec
   // Meanwhile, read the newest record again and again as the quiz reads. A
   // loaded machine may start the writers late: the reads are counted from
   // their first record on, so the reader never finishes before they begin.
-  open_question_file(path);
+  open_question_file(path, QuestionAccess::Read);
   int reads = 0, damaged = 0;
   for (long looks = 0; reads < 2000 && looks < 20'000'000; ++looks) {
     game.question_count = count_questions();

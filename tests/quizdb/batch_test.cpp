@@ -25,7 +25,7 @@ class QuestionBatchTest : public ::testing::Test {
       plain.push_back(question("CHARACTER " + std::to_string(i), "ACTOR " + std::to_string(i % 97),
                                "TITLE " + std::string(static_cast<size_t>(i % 40), 'T'), i % 2 ? "M" : "T"));
     door.write_questions(plain);
-    open_question_file(door.path("TROVELL/TROVELL.DAT"));
+    open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Write);
     game.question_count = count_questions();
   }
   void TearDown() override { hw::close_all_files(); }

@@ -105,7 +105,7 @@ class QuestionFileTest : public ::testing::Test {
  protected:
   void open_with(const std::string& bytes) {
     door.write("TROVELL/TROVELL.DAT", bytes);
-    open_question_file(door.path("TROVELL/TROVELL.DAT"));
+    open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Write);
     game.question_count = count_questions();
   }
   testing_support::FreshDoor fresh;

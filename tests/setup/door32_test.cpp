@@ -252,23 +252,32 @@ TEST_F(Door32Start, AnUnknownCommTypeIsAConfigurationError) {
 
 struct SocketCase {
   const char* name;
+  std::string board;  // line 4: the board's name and version
   std::string switches;
   bool telnet;
   bool utf8;
 };
 
+// A board that relays its caller's bytes over a socket of its own has
+// decoded telnet already: the door speaks telnet only where the board is
+// known to hand over the caller's own connection, or where it is told to.
 TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
   const SocketCase cases[] = {
-      {"telnet", "", true, false},
-      {"NOTELNET", " NOTELNET", false, false},
-      {"telnet and UTF-8", " utf8", true, true},
+      {"a relaying board: plain bytes", "Synchronet 3.22a", "", false, false},
+      {"a board not known: plain bytes", "Test BBS 1.0", "", false, false},
+      {"a board that hands over its telnet connection", "Mystic BBS v1.12 A48", "", true, false},
+      {"TELNET", "Test BBS 1.0", " TELNET", true, false},
+      {"NOTELNET", "Mystic BBS v1.12 A48", " NOTELNET", false, false},
+      {"telnet and UTF-8", "Test BBS 1.0", " TELNET utf8", true, true},
   };
   for (const SocketCase& c : cases) {
     SCOPED_TRACE(c.name);
     hw::comm_reset();
     hw::console_reset();
     auto [door_end, caller_end] = socket_pair();
-    board("door32.sys", door32(2, door_end));
+    std::string drop = door32(2, door_end);
+    drop.replace(drop.find("Test BBS 1.0"), 12, c.board);
+    board("door32.sys", drop);
     ASSERT_EQ(start("NODE=1" + c.switches), "returned");
     EXPECT_EQ(session.local_mode, 0);
     ASSERT_TRUE(hw::comm_is_open());
@@ -286,7 +295,7 @@ TEST_F(Door32Start, TheReportNamesTheHandedOverLine) {
   auto [door_end, caller_end] = socket_pair();
   (void)caller_end;
   board("door32.sys", door32(2, door_end));
-  ASSERT_EQ(start("NODE=1 UTF8 STATUS"), "returned");
+  ASSERT_EQ(start("NODE=1 TELNET UTF8 STATUS"), "returned");
   EXPECT_TRUE(screen_has("This door is running on socket handle " + std::to_string(door_end) + " (telnet)."));
   EXPECT_TRUE(screen_has("Remote modem is connected at 38400 ."));
   EXPECT_TRUE(screen_has("The caller's terminal gets UTF-8."));

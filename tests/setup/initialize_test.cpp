@@ -130,6 +130,8 @@ class InitializeFailure : public InitializeTest, public ::testing::WithParamInte
 const std::string kUnknownNodeTail =
     "\nCommand Line Format: FILENAME NODE=x\nChange x to the proper node number, 1=Single Node";
 const std::string kNoPort = "\n\nCould Not Initialize Communications Port\n\n";
+// What the sysop reads after the port's numbers: the likeliest cause today.
+const std::string kStdioHint = "\n\nA board that runs its doors on standard I/O needs STDIO\non the door's command line.";
 
 TEST_P(InitializeFailure, ShowsItsMessageAndEnds) {
   const Failure& f = GetParam();
@@ -166,19 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n\nCould Not Read /nonexistent/DOOR.SYS\nPlease check DALVANE.INI file statement: "
                 "node1=/nonexistent/DOOR.SYS"},
         Failure{"COM3 without a port", {"COMPORT3 DEVICE=/nonexistent"}, "NODE=1", {{1, "COM3:"}}, "ended",
-                kNoPort + "COM PORT #   = 3\n\nIRQ LINE     = 4\n\nBASE ADDRESS = 3E8 (1000)"},
+                kNoPort + "COM PORT #   = 3\n\nIRQ LINE     = 4\n\nBASE ADDRESS = 3E8 (1000)" + kStdioHint},
         Failure{"COM4 without a port", {"COMPORT4 DEVICE=/nonexistent"}, "NODE=1", {{1, "COM4:"}}, "ended",
-                kNoPort + "COM PORT #   = 4\n\nIRQ LINE     = 3\n\nBASE ADDRESS = 2E8 (744)"},
+                kNoPort + "COM PORT #   = 4\n\nIRQ LINE     = 3\n\nBASE ADDRESS = 2E8 (744)" + kStdioHint},
         Failure{"COM2 forgets its IRQ and base", {"COMPORT2 IRQ=5 BASE=02E8", "COMPORT2 DEVICE=/nonexistent"},
-                "NODE=1", {{1, "COM2:"}}, "ended", kNoPort + "COM PORT #   = 2"},
+                "NODE=1", {{1, "COM2:"}}, "ended", kNoPort + "COM PORT #   = 2" + kStdioHint},
         Failure{"COM3 with an IRQ and an empty base",
                 {"COMPORT3 IRQ=4 BASE=03E8", "COMPORT3 IRQ=5 BASE=", "COMPORT3 DEVICE=/nonexistent"},
-                "NODE=1", {{1, "COM3:"}}, "ended", kNoPort + "COM PORT #   = 3\n\nIRQ LINE     = 5"},
-        Failure{"COM9 is no port", {}, "NODE=1", {{1, "COM9:"}}, "ended", kNoPort + "COM PORT #   = 9"},
+                "NODE=1", {{1, "COM3:"}}, "ended", kNoPort + "COM PORT #   = 3\n\nIRQ LINE     = 5" + kStdioHint},
+        Failure{"COM9 is no port", {}, "NODE=1", {{1, "COM9:"}}, "ended", kNoPort + "COM PORT #   = 9" + kStdioHint},
         Failure{"port speed 0", {"COMPORT1 DEVICE=/nonexistent"}, "NODE=1", {{1, "COM1:"}, {5, "0"}}, "ended",
-                kNoPort + "COM PORT #   = 1"},
+                kNoPort + "COM PORT #   = 1" + kStdioHint},
         Failure{"locked without a speed", {"NODE2 LOCK=LOCKED"}, "NODE=1", {{1, "COM1:"}}, "ended",
-                kNoPort + "COM PORT #   = 1"},
+                kNoPort + "COM PORT #   = 1" + kStdioHint},
         Failure{"no drop path for the node", {"NODE1="}, "NODE=1", {}, "error 5 at set-up", ""},
         Failure{"a drop path without a directory", {"NODE1=DOOR.SYS"}, "NODE=1", {}, "error 5 at set-up", ""},
         Failure{"too many nodes for the field", {"NODES=40000"}, "NODE=1", {}, "error 6", ""},
