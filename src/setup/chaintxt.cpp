@@ -9,8 +9,9 @@
 namespace {
 
 void read_lines(DropText& f) {
-  f.skip(2);                                                        // 1-2
-  split_name(f.text());                                             // 3
+  f.skip();                                                         // 1
+  std::string alias = f.text();                                     // 2: alias
+  split_name(player_name_of(f.text(), alias));                      // 3: real name
   session.last_name = capitalise(session.last_name);
   f.skip(4);                                                        // 4-7
   session.last_call_date = f.text();                                // 8

@@ -38,9 +38,10 @@ void read_lines(DropText& f, HandedLine& handed_line) {
   session.port_baud = session.caller_baud;
   handed_line.board = f.text();                                // 4: the board's name and version
   session.user_record = f.number32();                          // 5
-  split_name(f.text());                                        // 6: real name
+  std::string real_name = f.text();                            // 6: real name
+  std::string alias = f.text();                                // 7: alias
+  split_name(player_name_of(real_name, alias));
   session.last_name = capitalise(session.last_name);
-  f.skip();                                                    // 7: alias
   session.security_level = f.number();                         // 8
   take_time_left(f.number32(), handed_line);                   // 9: minutes left
   session.ansi_mode = ansi_for_emulation(f.number());          // 10

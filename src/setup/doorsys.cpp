@@ -30,8 +30,7 @@ void read_lines(DropText& f) {
   session.node_number = f.number();                                 // 4
   session.port_baud = port_speed(f.text(), session.caller_baud);    // 5
   f.skip(4);                                                        // 6-9
-  split_name(f.text());                                             // 10
-  session.last_name = capitalise(session.last_name);
+  std::string full_name = f.text();                                 // 10
   session.user_city = f.text();                                     // 11
   session.home_phone = f.text();                                    // 12
   session.work_phone = f.text();                                    // 13
@@ -52,6 +51,10 @@ void read_lines(DropText& f) {
   f.optional(session.main_dir);                                     // 33
   f.skip_optional(1);                                               // 34
   f.optional(session.sysop_name);                                   // 35
+  std::string alias;
+  f.optional(alias);                                                // 36: alias, in the long form
+  split_name(player_name_of(full_name, alias));
+  session.last_name = capitalise(session.last_name);
 }
 
 }  // namespace

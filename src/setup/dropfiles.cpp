@@ -92,6 +92,11 @@ void split_name(const std::string& written) {
   session.last_name = full_name.substr(blank + 1);
 }
 
+const std::string& player_name_of(const std::string& real_name, const std::string& alias) {
+  if (session.real_name_wanted || trim_right(alias).empty()) return real_name;
+  return alias;
+}
+
 std::string capitalise(const std::string& part) {
   std::string out = part;
   for (char& c : out)

@@ -31,6 +31,9 @@ int16_t read_door32(const std::string& drop_path, HandedLine& handed_line);
 
 // The common rules the readers share.
 void split_name(const std::string& full_name);   // user_name, first_name, last_name
+// Of a drop file's two names, the player's: the alias unless the sysop asked
+// for real names (PLAYER NAME=REAL) or the alias is empty.
+const std::string& player_name_of(const std::string& real_name, const std::string& alias);
 std::string capitalise(const std::string& part);  // MARY-ANN -> Mary-ann
 void apply_sysop_rule();                          // first name SYSOP -> sysop_name
 void apply_local_rule();                          // com_port 0 -> local_mode 1

@@ -137,13 +137,16 @@ void take_node_number(const Settings& s) {
 }
 
 void first_pass(Settings& s) {
+  std::string player_name_text;
   std::string node_key = "NODE" + std::to_string(session.node_number) + "=";
   for_each_config_line([&](const std::string& line) {
     if (!s.switches.dropfile) ini_value(line, node_key, s.drop_path);
     ini_value(line, "BBS NAME=", session.bbs_name);
     if (session.bbs_type != "LOCAL") ini_value(line, "BBS TYPE=", session.bbs_type);
     ini_value(line, "NODES=", s.nodes_text);
+    ini_value(line, "PLAYER NAME=", player_name_text);
   });
+  session.real_name_wanted = trim_right(to_upper(player_name_text)).find("REAL") != std::string::npos;
   session.node_count = to_int16(text_value(s.nodes_text));
   if (s.switches.dropfile) s.drop_path = *s.switches.dropfile;
 }

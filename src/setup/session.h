@@ -55,6 +55,9 @@ struct Session {
   std::string drop_dir;
   std::string config_path;
   std::string home_dir;
+  // PLAYER NAME=REAL: the caller's real name, where a drop file gives both
+  // it and an alias; otherwise (the default) the alias where there is one.
+  bool real_name_wanted = false;
 
   // Texts supplied by the game
   std::string door_title;

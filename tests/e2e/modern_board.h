@@ -16,10 +16,10 @@ namespace testing_support {
 // telnet socket must get it doubled.
 inline const std::string kFfCharacter = "SAM\xff" "SPADE";
 
-// DOOR32.SYS for John Smith: ANSI, 30 minutes, node 1.
+// DOOR32.SYS for John Smith, who has no alias: ANSI, 30 minutes, node 1.
 inline std::string door32_sys(int comm_type, int handle, int emulation = 1) {
   const std::string lines[] = {std::to_string(comm_type), std::to_string(handle), "38400", "Test BBS 1.0", "17",
-                               "JOHN SMITH", "Johnny", "110", "30", std::to_string(emulation), "1"};
+                               "JOHN SMITH", "", "110", "30", std::to_string(emulation), "1"};
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
