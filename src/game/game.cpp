@@ -17,6 +17,7 @@
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
+#include "hw/host/sysop_channels.h"
 #include "hw/watch/watch_server.h"
 #include "quizdb/access.h"
 #include "quizdb/editor.h"
@@ -58,6 +59,42 @@ void read_game_settings() {
   if (session.local_mode == 0) COMCLOSE();
   hw::close_all_files();
   throw ProgramEnd{kExitSetupFailed};
+}
+
+// The door writes its score table at the end of every quiz, and ERROR.LOG
+// when something fails. A door directory made by root for a board that runs
+// as a user of its own is the usual reason it may not: the sysop is told
+// once a run, at the start, with the fix, and the caller before the quiz that
+// the score will not be kept (not after it, with the score lost).
+bool told_what_cannot_be_written = false;
+
+std::string fix_for(const std::string& user) {
+  return "Make the door directory theirs:\r\n  chown -R " + user + " " + session.home_dir +
+         "\r\nor make it so at the start: dalvset init DIR --user " + user;
+}
+
+void check_what_the_door_writes() {
+  game.scores_kept = hw::file_writable(score_path());
+  std::string log = session.home_dir + "ERROR.LOG";
+  bool log_writable = hw::file_writable(log);
+  if ((game.scores_kept && log_writable) || told_what_cannot_be_written) return;
+  told_what_cannot_be_written = true;
+  std::string user = hw::user_name_of_process();
+  std::string text = "The door runs as user " + user + ", who may not write\r\n";
+  if (!game.scores_kept) text += "  " + score_path() + "  (no score is kept)\r\n";
+  if (!log_writable) text += "  " + log + "  (reports go to standard error and the system log)\r\n";
+  text += fix_for(user);
+  hw::write_local(ansi::kBrightYellow + text + "\r\n");
+  log_for_sysop("**** DOOR CANNOT WRITE " + std::string(52, '*') + "\r\n" + session.door_title + " on node" +
+                number_text(session.node_number) + " on " + report_time_text() + ":\r\n" + text + "\r\n" +
+                std::string(75, '*'));
+}
+
+void tell_caller_scores_not_kept() {
+  if (game.scores_kept) return;
+  ansi_print(ansi::kBrightRed);
+  color_print("Scores cannot be kept today: the door may not write its score table. The sysop has been told.",
+              kNoBell, kEndLine);
 }
 
 void ask_display_mode_and_greet() {
@@ -149,7 +186,8 @@ void main_sequence(const Switches& switches) {
   read_game_settings();
   if (ACCESS(question_path()) == 1) question_file_missing();
   session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
-  if (ACCESS(score_path()) == 1) create_score_file();
+  if (ACCESS(score_path()) == 1 && hw::file_writable(score_path())) create_score_file();
+  check_what_the_door_writes();
   refresh_score_bulletin();
   game.player_name = caller_player_name();
   open_question_file(question_path(), QuestionAccess::Read);
@@ -164,6 +202,7 @@ void main_sequence(const Switches& switches) {
     run_editor();
   }
   ask_display_mode_and_greet();
+  tell_caller_scores_not_kept();
   main_menu();
 }
 
@@ -199,6 +238,7 @@ void main_menu() {
 
 int run_door(const Switches& switches) {
   hw::install_signal_handlers();
+  told_what_cannot_be_written = false;
   int status = kExitCallEnded;
   for (;;) {
     reset_run();

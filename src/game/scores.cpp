@@ -143,12 +143,31 @@ std::string place_label(int n) {
   return std::string(2 - number.size(), ' ') + number + ". ";
 }
 
+void fill_fresh_table() {
+  game.score_table.fill(kEmptyPlace);
+  game.score_table[1] = score_record("MR. TROVELL", 1);
+}
+
+// The table as the file holds it now. A door that may not make the table
+// (told at its start) shows the fresh one.
+void load_table() {
+  if (!game.scores_kept && !hw::file_readable(score_path())) {
+    fill_fresh_table();
+    return;
+  }
+  open_score_file(hw::FileMode::Binary);
+  {
+    hw::FileLock lock(kScoreFile, false);
+    read_table();
+  }
+  hw::file_close(kScoreFile);
+}
+
 }  // namespace
 
 void create_score_file() {
   session.routine_name = "create.score.file";
-  game.score_table.fill(kEmptyPlace);
-  game.score_table[1] = score_record("MR. TROVELL", 1);
+  fill_fresh_table();
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
   {
@@ -163,17 +182,12 @@ void create_score_file() {
 
 void write_scores() {
   session.routine_name = "write.scores";
-  open_score_file(hw::FileMode::Binary);
-  {
-    hw::FileLock lock(kScoreFile, false);
-    read_table();
-  }
-  hw::file_close(kScoreFile);
+  load_table();
   // The banner and its pause come before the update, so that no node holds
   // the lock while a caller reads it (or while the sysop's keys run at its
   // line end).
   if (game.player_score > top_score()) announce_top_score();
-  if (!player_has_a_name()) return;
+  if (!player_has_a_name() || !game.scores_kept) return;
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
   {
@@ -238,7 +252,7 @@ void show_table(const std::string& heading, Names names) {
 void READ_SCORES() {
   session.routine_name = "READ.SCORES";
   clear_screen();
-  read_table_shared(score_path());
+  load_table();
   show_table(std::string(kTopTenHeading), Names::AsMarkup);
 }
 

@@ -370,7 +370,7 @@ void editor() {
     reopen_question_file_for_writing();
   } catch (RunTimeError& failure) {
     if (failure.number != errors::kPermissionDenied) throw;
-    color_print("Sorry!  The questions are read-only here: " + question_file_path(), kBell, kEndLine);
+    color_print("Sorry!  The questions are read-only here:``" + question_file_path(), kBell, kEndLine);
     press_any_key();
     return;
   }

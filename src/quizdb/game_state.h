@@ -26,6 +26,9 @@ struct GameState {
   std::string title_box_color;
   std::string title_box_mono;
   std::string instructions_text;
+  // False when the door's user may not write the score table: the table is
+  // shown, but no score is entered (the sysop and the caller were told).
+  bool scores_kept = true;
   std::string bulletin_path;  // trovell bulletin=: the top ten written for the board, or empty
   std::string league_name;    // trovell league=: the league's name, or empty for none
 };

@@ -337,6 +337,15 @@ bool file_readable(const std::string& path) {
   return ok;
 }
 
+bool file_writable(const std::string& path) {
+  if (path.empty()) return false;
+  if (::access(path.c_str(), W_OK) == 0) return true;
+  if (errno != ENOENT) return false;
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 namespace {
 
 // Writes all of bytes to fd; the errno of the failure, or 0.

@@ -75,6 +75,8 @@ class FileLock {
 
 // ACCESS's test: the file exists and can be opened for reading.
 bool file_readable(const std::string& path);
+// This program's user may write the file, or make it where it is missing.
+bool file_writable(const std::string& path);
 
 // Writes bytes as the whole content of path, made when missing, under the
 // same rules as a file opened to write: nothing is cut or written before the
