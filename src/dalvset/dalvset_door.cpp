@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "hw/console/cp437.h"
+#include "hw/host/ownership.h"
 
 namespace {
 
@@ -40,6 +41,30 @@ std::string failure_text(const RunTimeError& e) {
     case errors::kFileAlreadyExists: return "a file of that name is there already";
     case errors::kPathFileAccessError: return "it cannot be opened (is it a directory?)";
     default: return "door error " + std::to_string(e.number);
+  }
+}
+
+void give_to_directory_owner(const std::string& path) {
+  if (!hw::running_as_root()) return;
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  std::optional<hw::FileOwner> owner = hw::owner_of(dir);
+  if (owner) hw::give_to(path, *owner);
+}
+
+void warn_if_not_owner(const std::string& door_dir, std::ostream& err) {
+  std::string dir = door_dir.empty() ? std::string(".") : door_dir;
+  std::optional<hw::FileOwner> owner = hw::owner_of(dir);
+  hw::FileOwner me = hw::process_owner();
+  if (!owner || owner->user == me.user) return;
+  std::string theirs = hw::user_name_of(owner->user), mine = hw::user_name_of(me.user);
+  if (hw::running_as_root()) {
+    err << "dalvset: note: " << dir << " belongs to " << theirs << ", and dalvset runs as " << mine
+        << ": the files it writes there keep their owners, new ones go to " << theirs << "\n";
+  } else {
+    err << "dalvset: warning: " << dir << " belongs to " << theirs << ", not to " << mine
+        << ": a file you make there will be yours, and the door (run as " << theirs
+        << ") may not write it; run dalvset as " << theirs << "\n";
   }
 }
 

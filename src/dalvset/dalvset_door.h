@@ -35,6 +35,18 @@ std::string visible_padded(std::string_view text, size_t width);
 // half-written update is seen; false, with the reason told, when it cannot.
 bool read_shared_file(const std::string& path, std::string& bytes, std::ostream& err);
 
+// The door runs as the board's user, and must write its score table, its
+// error log and (with the editor) its questions. Run as root, a file dalvset
+// makes is given to the owner of the directory it is made in, and a file it
+// replaces keeps its own owner and mode, so that a sysop working as root
+// never leaves the door a file it cannot write. Does nothing for another
+// user, who cannot give files away.
+void give_to_directory_owner(const std::string& path);
+
+// A note on err when dalvset runs as another user than the door directory's
+// owner, saying what becomes of the files it writes there.
+void warn_if_not_owner(const std::string& door_dir, std::ostream& err);
+
 // A file opened through the door's file table, so that it shares the door's
 // locks; closed on every way out.
 class NumberedFile {

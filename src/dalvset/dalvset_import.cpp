@@ -258,6 +258,7 @@ int dalvset_import(const std::string& door_dir, const std::string& csv_path, boo
     return 1;
   }
   if (!door_directory_there(im)) return 1;
+  warn_if_not_owner(door_dir, err);
   return write_locked(im, replace);
 }
 

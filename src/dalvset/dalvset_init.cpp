@@ -8,6 +8,7 @@
 #include "dalvset/dalvset_door.h"
 #include "dalvset/dalvset_questions.h"
 #include "door/numbers.h"
+#include "hw/host/ownership.h"
 #include "quizdb/question_csv.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +34,17 @@ Options:
                       DORINFO1.DEF, SFDOORS.DAT, CHAIN.TXT or PCBOARD.SYS;
                       {n} stands for the node's number and is needed with
                       more than one node (default: DIR/NODE{n}/DOOR.SYS)
-  --sysop-level N     the access level the question editor needs; give your
-                      own, the sysop's, level so that callers cannot edit
-                      (default: 255; boards differ, see the README)
+  --dropfile-switch   for a board that names the drop file on the door's
+                      command line (ENiGMA's {dropFilePath}, Synchronet's
+                      %f): no node lines, any node and any kind of drop
+                      file, the door started with DROPFILE=PATH
+  --sysop-level N     the access level the question editor needs: the
+                      level your sysop account has on the board, above
+                      every caller's (default: 255; boards differ, see the
+                      README)
+  --user USER         the user the board runs its doors as: the directory
+                      and every file in it are made theirs (run as root)
+  --group GROUP       their group (default: the user's own group)
   --game-over N       misses after which a quiz ends (default: 5)
   --force             overwrite DALVANE.INI and TROVELL/TROVELL.DAT
 )";
@@ -72,6 +81,7 @@ std::string check_init_settings(const InitSettings& s) {
   if (s.editor_level > INT16_MAX) return "--sysop-level must be at most " + std::to_string(INT16_MAX);
   if (s.game_over < 1 || s.game_over > 1000)
     return "--game-over must be 1 to 1000: with 0 every quiz would end before its first question";
+  if (s.dropfile_switch) return {};
   if (s.drop.empty() || has_control(s.drop) || s.drop[0] != '/')
     return "--drop must be a full path (starting with /): the door is started from wherever the board is";
   if (s.nodes > 1 && s.drop.find("{n}") == std::string::npos)
@@ -152,10 +162,62 @@ bool make_door_subdirectory(const std::string& dir, std::ostream& err) {
   return !ec;
 }
 
+// Who the door directory is given to: --user (and --group), checked before
+// anything is written; nothing when it is not asked for. False, with the
+// reason told, when it cannot be done.
+bool owner_wanted(const InitSettings& s, std::optional<hw::FileOwner>& owner, std::ostream& err) {
+  if (s.user.empty()) {
+    if (!s.group.empty()) {
+      err << "dalvset: --group goes with --user\n";
+      return false;
+    }
+    return true;
+  }
+  owner = hw::user_named(s.user);
+  if (!owner) {
+    err << "dalvset: there is no user " << s.user << " on this system (--user)\n";
+    return false;
+  }
+  if (!s.group.empty()) {
+    std::optional<long> group = hw::group_named(s.group);
+    if (!group) {
+      err << "dalvset: there is no group " << s.group << " on this system (--group)\n";
+      return false;
+    }
+    owner->group = *group;
+  }
+  hw::FileOwner me = hw::process_owner();
+  if (!hw::running_as_root() && (owner->user != me.user || owner->group != me.group)) {
+    err << "dalvset: only root may give the door directory to " << s.user << "; run dalvset init as root\n";
+    return false;
+  }
+  return true;
+}
+
+// Everything init made or wrote, given to the board's user: the door, run
+// as that user, writes its score table and error log here.
+bool give_door_directory(const std::vector<std::string>& paths, hw::FileOwner owner, std::ostream& err) {
+  for (const std::string& path : paths) {
+    std::string why = hw::give_to(path, owner);
+    if (!why.empty()) {
+      err << "dalvset: cannot give " << path << " to " << hw::user_name_of(owner.user) << ": " << why << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string owner_text(hw::FileOwner owner) {
+  return hw::user_name_of(owner.user) + ":" + hw::group_name_of(owner.group);
+}
+
 void report_made(const InitSettings& s, size_t questions, bool drop_guessed, std::ostream& out) {
   std::string ini = s.dir + kIniName, dalvane = shell_quoted(ini);
-  out << "Made the door directory " << s.dir << "\n"
-      << "  " << ini << "  (" << plural(s.nodes, "node", "nodes") << ", editor level " << s.editor_level << ")\n"
+  std::string nodes = s.dropfile_switch ? std::string("any node, DROPFILE=") : plural(s.nodes, "node", "nodes");
+  out << "Made the door directory " << s.dir;
+  if (std::optional<hw::FileOwner> owner = hw::owner_of(s.dir)) out << ", owned by " << owner_text(*owner);
+  out << "\n"
+      << "  " << ini << "  (" << nodes << ", editor level " << s.editor_level << ")\n"
       << "  " << question_path(s.dir) << "  (" << questions << " starter questions)\n\n"
       << "Set DALVANE for every program that starts the door:\n"
       << "  export DALVANE=" << dalvane << "\n\n"
@@ -168,6 +230,20 @@ void report_made(const InitSettings& s, size_t questions, bool drop_guessed, std
     out << ", the default. Boards give their\n"
            "sysops different levels: if yours has another, set trovell editor level=\n"
            "in DALVANE.INI to it. Callers below it never see the editor.\n";
+  if (s.user.empty() && hw::running_as_root())
+    out << "\nIt belongs to root. A board runs its doors as a user of its own, who could\n"
+           "not keep scores here: run this again with --user and that user (and\n"
+           "--force), or give it to them with chown -R USER "
+        << shell_quoted(s.dir) << "\n";
+  if (s.dropfile_switch) {
+    out << "\nHave the board start the door with the drop file's path on its command\n"
+           "line, for example:\n"
+           "  trovell NODE={node} DROPFILE={dropFilePath}     (ENiGMA)\n"
+           "  trovell NODE=%# DROPFILE=%f STDIO               (Synchronet)\n";
+    return;
+  }
+  out << "\nA board that names the drop file on the door's command line can start\n"
+         "every node with DROPFILE=PATH instead of the NODEn= lines (see --dropfile-switch).\n";
   if (drop_guessed)
     out << "\nThen set each NODEn= line of DALVANE.INI to the drop file your board writes\n"
         << "for that node (now " << node_drop(s.drop, 1) << " for node 1).\n";
@@ -194,16 +270,36 @@ std::string dalvane_ini_text(const InitSettings& s) {
   rem("directory has one node. Any other text is only shown in the report.");
   l.push_back("BBS TYPE=" + s.bbs_type);
   l.push_back("");
-  rem("How many nodes the board has. A door started for a node number above");
-  rem("this one (or for node 0) shows why and does not start.");
-  l.push_back("NODES=" + std::to_string(s.nodes));
+  if (s.dropfile_switch) {
+    rem("The board names each run's drop file on the door's command line, as");
+    rem("DROPFILE= and the file's full path (ENiGMA's {dropFilePath}, Synchronet's");
+    rem("%f): any node may start the door, with any kind of drop file the door");
+    rem("reads, and all share this directory and its score table. So there are");
+    rem("no NODES= and NODE lines here; a NODE line would name a node's drop file");
+    rem("for a start without DROPFILE=, as below:");
+    rem("NODES=1");
+    rem("NODE1=/bbs/node1/DOOR.SYS");
+  } else {
+    rem("How many nodes the board has. A door started for a node number above");
+    rem("this one (or for node 0) shows why and does not start.");
+    l.push_back("NODES=" + std::to_string(s.nodes));
+    l.push_back("");
+    rem("Each node's drop file: the full path of the file the board writes when it");
+    rem("starts the door on that node. The file's name chooses how it is read:");
+    rem("DOOR.SYS, DORINFO1.DEF (any DORINFO file), SFDOORS.DAT, CHAIN.TXT or");
+    rem("PCBOARD.SYS written in upper case as here, DOOR32.SYS in any case; on the");
+    rem("disk the file may have any case (door.sys is read as DOOR.SYS). The board");
+    rem("starts the door for node 1 with the command line NODE=1, for node 2 with");
+    rem("NODE=2, and so on. A board that names the drop file on the command line");
+    rem("(DROPFILE= and its path) needs none of these lines.");
+    for (int n = 1; n <= s.nodes; ++n) l.push_back("NODE" + std::to_string(n) + "=" + node_drop(s.drop, n));
+  }
   l.push_back("");
-  rem("Each node's drop file: the full path of the file the board writes when it");
-  rem("starts the door on that node, one of DOOR.SYS, DORINFO1.DEF (any DORINFO");
-  rem("file), SFDOORS.DAT, CHAIN.TXT or PCBOARD.SYS, in upper case as here. The");
-  rem("board starts the door for node 1 with the command line NODE=1, for node");
-  rem("2 with NODE=2, and so on.");
-  for (int n = 1; n <= s.nodes; ++n) l.push_back("NODE" + std::to_string(n) + "=" + node_drop(s.drop, n));
+  rem("The player's name, where a drop file carries both the caller's alias and");
+  rem("real name (DOOR32.SYS, CHAIN.TXT, the long DOOR.SYS): ALIAS, the default,");
+  rem("takes the alias, so a caller has one name in the top ten whichever drop");
+  rem("file the board wrote; REAL takes the real name.");
+  l.push_back("PLAYER NAME=ALIAS");
   l.push_back("");
   rem("Each node's port speed. With LOCKED after LOCK= the port always runs at");
   rem("the speed after BAUD=, for a modem kept at one rate; with anything else");
@@ -234,11 +330,12 @@ std::string dalvane_ini_text(const InitSettings& s) {
   l.push_back("");
   rem("Trovell Quiz: the lowest access level that may edit the questions from");
   rem("the door's main menu. Keep it at the sysop's own level, above every");
-  rem("caller's. To edit, log on at the board's own console (a local logon) as");
-  rem("the sysop and open the door: the board gives it your level, and the menu");
-  rem("shows Edit quiz database. A start with LOCAL on the command line has no");
-  rem("caller and so no level. 0 lets every caller edit; 1 opens the editor at");
-  rem("once, for every caller, instead of the menu.");
+  rem("caller's. To edit, log on to the board as the sysop (at its own console,");
+  rem("or over telnet where it has no console log-on, as Synchronet on Linux)");
+  rem("and open the door: the board gives it your level, and the menu shows Edit");
+  rem("quiz database. A start with LOCAL on the command line has no caller and");
+  rem("so no level. 0 lets every caller edit; 1 opens the editor at once, for");
+  rem("every caller, instead of the menu.");
   l.push_back("trovell editor level=" + std::to_string(s.editor_level));
   l.push_back("");
   rem("Trovell Quiz: a file the door writes the top ten into after each change");
@@ -286,14 +383,29 @@ int dalvset_init(InitSettings s, std::ostream& out, std::ostream& err) {
     err << "dalvset: the starter questions built into this program are faulty\n";
     return 1;
   }
-  std::string ini = s.dir + kIniName, questions = question_path(s.dir);
+  std::string ini = s.dir + kIniName, questions = question_path(s.dir), sub = door_subdirectory(s.dir);
   if (!not_a_file(s.dir, err)) return 1;
+  std::optional<hw::FileOwner> owner;
+  if (!owner_wanted(s, owner, err)) return 2;
   if (!s.force && !nothing_in_the_way({ini, questions}, err)) return 1;
+  std::error_code ec;
+  if (!owner && fs::exists(s.dir, ec)) warn_if_not_owner(s.dir, err);
+  std::vector<std::string> made;  // what was not there before, in the order made
+  std::string dir = s.dir.substr(0, s.dir.size() - 1);
+  for (const std::string& path : {dir, sub, questions, ini})
+    if (!fs::exists(path, ec)) made.push_back(path);
   if (!make_door_subdirectory(s.dir, err)) return 1;
   // The questions first: a DALVANE.INI without them would send the door's
   // callers to a missing question file.
   if (!write_door_file(questions, encoded_file(starter.records), s.force, err)) return 1;
   if (!write_door_file(ini, dalvane_ini_text(s), s.force, err)) return 1;
+  if (owner) {
+    if (!give_door_directory({dir, sub, questions, ini}, *owner, err)) return 1;
+  } else {
+    // What root made in a directory of the board's user's is theirs too;
+    // what it replaced kept its owner.
+    for (const std::string& path : made) give_to_directory_owner(path);
+  }
   report_made(s, starter.records.size(), drop_guessed, out);
   return 0;
 }
@@ -305,7 +417,10 @@ int init_command(const std::vector<std::string>& args, std::ostream& out, std::o
                                               {"--drop", nullptr, true},
                                               {"--sysop-level", nullptr, true},
                                               {"--game-over", nullptr, true},
-                                              {"--force", nullptr, false}}));
+                                              {"--force", nullptr, false},
+                                              {"--dropfile-switch", nullptr, false},
+                                              {"--user", nullptr, true},
+                                              {"--group", nullptr, true}}));
   if (p.has("--help")) return shown(out, kInitHelp);
   InitSettings s;
   if (p.words.size() > 1) throw UsageError{"usage: dalvset init DIR [OPTIONS]"};
@@ -324,5 +439,8 @@ int init_command(const std::vector<std::string>& args, std::ostream& out, std::o
   s.editor_level_given = p.has("--sysop-level");
   s.game_over = number_flag(p, "--game-over", s.game_over);
   s.force = p.has("--force");
+  s.dropfile_switch = p.has("--dropfile-switch");
+  s.user = text_flag(p, "--user", "");
+  s.group = text_flag(p, "--group", "");
   return dalvset_init(s, out, err);
 }

@@ -16,6 +16,11 @@ struct InitSettings {
   bool editor_level_given = false;  // by the sysop, rather than the default
   int game_over = 5;
   bool force = false;  // overwrite DALVANE.INI and the question file
+  // --dropfile-switch: the board names each run's drop file on the door's
+  // command line (DROPFILE=), so DALVANE.INI has no node lines.
+  bool dropfile_switch = false;
+  std::string user;   // --user: who gets the directory and its files
+  std::string group;  // --group: their group (default: the user's own)
 };
 
 // The configuration file for checked settings whose dir is absolute and ends

@@ -52,8 +52,10 @@ int dalvset_scores(const std::string& door_dir, bool ansi, const std::string& ou
     out << bulletin;
     return 0;
   }
+  bool there_before = hw::file_readable(output_path);
   try {
     hw::file_replace_atomically(output_path, bulletin);
+    if (!there_before) give_to_directory_owner(output_path);
   } catch (const RunTimeError& e) {
     err << "dalvset: cannot write " << output_path << ": " << failure_text(e) << "\n";
     return 1;

@@ -123,6 +123,7 @@ TEST(DalvsetInitTest, TheConfigurationHoldsEveryKeyTheDoorReads) {
       {"COMPORT1 DEVICE=", "/dev/ttyS0"},
       {"trovell game over=", "5"},
       {"trovell editor level=", "100"},
+      {"PLAYER NAME=", "ALIAS"},
   };
   for (auto [key, value] : keys) EXPECT_EQ(door_value(ini, key), value) << key;
   // The bulletin is the sysop's choice: offered, and off until they take it.
@@ -146,7 +147,9 @@ TEST(DalvsetInitTest, TheConfigurationHoldsEveryKeyTheDoorReads) {
     for (size_t at = upper.find("COMPORT"); at != std::string::npos; at = upper.find("COMPORT", at + 1))
       EXPECT_FALSE(at + 7 < upper.size() && upper[at + 7] >= '0' && upper[at + 7] <= '9') << line;
   }
-  EXPECT_TRUE(contains(ini, "local logon")) << "how the sysop reaches the editor";
+  EXPECT_TRUE(contains(ini, "log on to the board as the sysop")) << "how the sysop reaches the editor";
+  EXPECT_TRUE(contains(ini, "or over telnet where it has no console log-on")) << ini;
+  EXPECT_TRUE(contains(ini, "DOOR32.SYS in any case")) << "every drop-file name the door reads, with its case";
 }
 
 TEST(DalvsetInitTest, ExistingFilesAreKeptUnlessForced) {
@@ -216,6 +219,27 @@ TEST(DalvsetInitTest, SaysWhichSysopLevelItChose) {
   Finished given = dalvset({"init", root.path + "b", "--sysop-level", "100"});
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_TRUE(contains(given.out, "The question editor needs access level 100 (--sysop-level)")) << given.out;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dalvset_testing;
+
+// For a board that names the drop file on the door's command line: no node
+// lines at all, and the set-up says what to give the board.
+TEST(DalvsetInitTest, ABoardThatPassesTheDropFileGetsNoNodeLines) {
+  TempDir root;
+  Finished init = dalvset({"init", root.path + "door", "--dropfile-switch", "--nodes", "3"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  std::string ini = read_file(root.path + "door/DALVANE.INI");
+  EXPECT_EQ(door_value(ini, "NODES="), "(absent)") << ini;
+  EXPECT_EQ(door_value(ini, "NODE1="), "(absent)") << ini;
+  EXPECT_EQ(door_value(ini, "BBS NAME="), "My Board");
+  EXPECT_TRUE(contains(init.out, "DROPFILE={dropFilePath}")) << init.out;
+  EXPECT_TRUE(contains(init.out, "DROPFILE=%f")) << init.out;
+  EXPECT_TRUE(contains(init.out, "any node, DROPFILE=")) << init.out;
 }
 
 }  // namespace

@@ -376,6 +376,19 @@ mode_t permissions_for(const std::string& path, Owner owner) {
   return 0666 & ~mask;
 }
 
+// The new file gets the old one's owner and group: root replacing a file
+// the board's user owns must leave it the board's. A user who may not give
+// files away keeps the file, as before; that is no failure.
+int keep_owner(int fd, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if (now.st_uid == st.st_uid && now.st_gid == st.st_gid) return 0;
+  if (::fchown(fd, st.st_uid, st.st_gid) == 0) return 0;
+  return errno == EPERM ? 0 : errno;
+}
+
 // The file written and closed; the errno of the first failure, or 0.
 int finish_file(int fd, std::string_view bytes, bool sync) {
   int err = write_whole(fd, bytes);
@@ -414,7 +427,8 @@ void file_replace_atomically(const std::string& path, std::string_view bytes, Ow
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) fail(errno, path);
-  int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  int err = keep_owner(fd, path);
+  if (err == 0) err = ::fchmod(fd, mode) == 0 ? 0 : errno;
   if (err == 0) {
     err = finish_file(fd, bytes, true);
   } else {

@@ -95,7 +95,8 @@ void file_create_new(const std::string& path, std::string_view bytes);
 // a temporary name, synced, then renamed over it, keeping the old file's
 // permissions (never a link's target's: a symbolic link, or anything but a
 // regular file, at the path is refused, 75, and left alone). A reader that has the old file open goes on reading it whole;
-// a failure on the way leaves the old file and no temporary one.
+// a failure on the way leaves the old file and no temporary one. The new
+// file has the old one's owner and group too, where this user may give it.
 // With Owner::Door, another user's file at the path is refused too (70).
 void file_replace_atomically(const std::string& path, std::string_view bytes, Owner owner = Owner::Anyone);
 
