@@ -26,6 +26,9 @@ namespace key = hw::key;
 int breaks = 0;
 
 int16_t return_to_bbs() {
+  // The quiz frame is left whole: the words go below it, at the foot of the
+  // caller's screen, and what follows scrolls the frame up.
+  if (door_messages_taken_over()) GOTOXY(hw::kWindowRows, 1);
   ansi_print(ansi::kBrightRed);
   color_print(session.crlf + session.crlf + "Returning You To The BBS", kBell, kEndLine);
   WAIT(2);

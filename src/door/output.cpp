@@ -64,6 +64,8 @@ void door_message(const std::string& text, bool sysop_only) {
     SENDTEXT(text);
 }
 
+bool door_messages_taken_over() { return static_cast<bool>(door_message_sink); }
+
 DoorMessagesTakenOver::DoorMessagesTakenOver(DoorMessageSink sink) : previous_(std::move(door_message_sink)) {
   door_message_sink = std::move(sink);
 }

@@ -30,6 +30,8 @@ void clear_screen();
 // such messages over for that time.
 void door_message(const std::string& text, bool sysop_only = false);
 using DoorMessageSink = std::function<void(const std::string& text, bool sysop_only)>;
+// A screen that must stay whole (the quiz frame) is up now.
+bool door_messages_taken_over();
 class DoorMessagesTakenOver {
  public:
   explicit DoorMessagesTakenOver(DoorMessageSink sink);

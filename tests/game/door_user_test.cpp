@@ -12,6 +12,7 @@
 
 #include "game/quiz_caller.h"
 #include "setup/drop_files.h"
+#include "hw/console/keys.h"
 #include "support/fresh_door.h"
 
 namespace {
@@ -138,6 +139,31 @@ TEST_F(DoorUser, TheEditorSaysTheQuestionsAreReadOnly) {
             }),
             0);
   EXPECT_FALSE(door.exists("ERROR.LOG"));
+}
+
+}  // namespace
+
+namespace {
+
+// F8 in the middle of an answer: the words and the banner go below the quiz
+// frame, which scrolls up whole, instead of over its rows.
+TEST(ReturnToTheBoard, LeavesTheQuizFrameWhole) {
+  testing_support::FreshDoor fresh;
+  TempDoor door;
+  door.write_local_ini(5);
+  door.write_questions({kQuestion});
+  DoorHarness h;
+  QuizCaller c(h, {kQuestion});
+  c.type("P");
+  c.press(std::vector<int>{hw::key::kF8});
+  EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+  std::string text = screen_text();
+  size_t at = text.find("Returning You To The BBS");
+  ASSERT_NE(at, std::string::npos) << text;
+  size_t row_start = text.rfind('\n', at) + 1;
+  std::string row = text.substr(row_start, text.find('\n', at) - row_start);
+  EXPECT_EQ(trim_right(row), "Returning You To The BBS") << "a row of its own, not one of the frame's:\n" << text;
+  EXPECT_NE(text.find("SAM SPADE"), std::string::npos) << "the frame, scrolled up:\n" << text;
 }
 
 }  // namespace

@@ -27,4 +27,11 @@ void FakeClock::wait(std::span<hw::Watch> watches, double max_seconds) {
   advance(max_seconds);
 }
 
+void FakeClock::pause(std::span<hw::Watch> hang_ups, double seconds) {
+  for (hw::Watch& w : hang_ups) w.input = w.output = false;
+  if (pause_hook_) pause_hook_();
+  if (hw::look_at(hang_ups, 0) > 0) return;
+  advance(seconds);
+}
+
 }  // namespace testing_support

@@ -21,6 +21,11 @@ class FakeClock : public hw::Clock {
   double monotonic_seconds() override { return elapsed_; }
   void sleep_seconds(double seconds) override { advance(seconds); }
   void wait(std::span<hw::Watch> watches, double max_seconds) override;
+  // As the system clock's: nothing is typed meanwhile (the keyboard's hook
+  // does not run), but a hang-up already on a descriptor ends it at once.
+  // What should happen during the pause runs first, from its own hook.
+  void pause(std::span<hw::Watch> hang_ups, double seconds) override;
+  void while_pausing(std::function<void()> hook) { pause_hook_ = std::move(hook); }
 
   void advance(double seconds) { elapsed_ += seconds; }
   // The local time at the start, with the elapsed time back at 0.
@@ -37,6 +42,7 @@ class FakeClock : public hw::Clock {
   hw::LocalTime start_;
   double elapsed_ = 0;
   std::function<bool()> hook_;
+  std::function<void()> pause_hook_;
   int waits_ = 0;
 };
 

@@ -39,6 +39,10 @@ class SystemClock : public Clock {
   void wait(std::span<Watch> watches, double max_seconds) override {
     look_at(watches, max_seconds <= 0 ? 0 : static_cast<int>(std::lround(max_seconds * 1000)));
   }
+  void pause(std::span<Watch> hang_ups, double seconds) override {
+    for (Watch& w : hang_ups) w.input = w.output = false;
+    wait(hang_ups, seconds);
+  }
 };
 
 SystemClock system_clock;

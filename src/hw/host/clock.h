@@ -39,6 +39,9 @@ class Clock {
   // max_seconds have passed, and says on each what it found. With no
   // descriptors it is a sleep that a signal cuts short.
   virtual void wait(std::span<Watch> watches, double max_seconds) = 0;
+  // A pause that nothing is read in: a sleep that a hang-up of one of the
+  // descriptors (watched for nothing else) or a hang-up signal cuts short.
+  virtual void pause(std::span<Watch> hang_ups, double seconds) = 0;
 };
 
 // The clock in force; the system clock unless a test installed another.

@@ -66,18 +66,22 @@ double wait_to_send(int fd) {
 
 void pause_seconds(double seconds) {
   comm_flush();
-  // In slices of at most a second, with a look at the line between them for
-  // a hang-up (what the caller types meanwhile waits); a hang-up signal cuts
-  // a slice short.
+  // In slices of at most a second, each a wait on the line for its hang-up
+  // alone (what the caller types meanwhile waits, unread), so a caller who
+  // hangs up during the pause, the exit banner's included, is let go at
+  // once; a signal cuts a slice short.
   for (double until = clock().monotonic_seconds() + seconds;;) {
-    if (comm_is_open()) {
-      Watch line[1] = {{line_fd()}};
-      if (look_at(line, 0) > 0 && line[0].hung_up) comm_saw(line[0]);
-    }
     end_if_line_gone();
     double left = until - clock().monotonic_seconds();
     if (left <= 0) return;
-    clock().sleep_seconds(left < 1.0 ? left : 1.0);
+    double slice = left < 1.0 ? left : 1.0;
+    if (line_fd() < 0) {
+      clock().sleep_seconds(slice);
+      continue;
+    }
+    Watch line[1] = {{line_fd()}};
+    clock().pause(line, slice);
+    if (line[0].hung_up) comm_saw(line[0]);
   }
 }
 
