@@ -44,13 +44,7 @@ std::string failure_text(const RunTimeError& e) {
   }
 }
 
-void give_to_directory_owner(const std::string& path) {
-  if (!hw::running_as_root()) return;
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  std::optional<hw::FileOwner> owner = hw::owner_of(dir);
-  if (owner) hw::give_to(path, *owner);
-}
+void give_to_directory_owner(const std::string& path) { hw::give_to_directory_owner(path); }
 
 void warn_if_not_owner(const std::string& door_dir, std::ostream& err) {
   std::string dir = door_dir.empty() ? std::string(".") : door_dir;

@@ -6,6 +6,7 @@
 #include "hw/host/clock.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/host/ownership.h"
 #include "hw/host/sysop_channels.h"
 #include "setup/session.h"
 
@@ -22,8 +23,11 @@ std::string two_digits(int n) {
 bool append_to_error_log(const std::string& report) {
   if (session.home_dir.empty()) return false;
   int n = hw::free_file_number();
+  std::string path = session.home_dir + "ERROR.LOG";
+  bool new_log = !hw::owner_of(path);
   try {
-    hw::file_open(n, session.home_dir + "ERROR.LOG", hw::FileMode::Append);
+    hw::file_open(n, path, hw::FileMode::Append);
+    if (new_log) hw::give_to_directory_owner(path);
     hw::file_append(n, report + "\r\n");
   } catch (RunTimeError&) {
     hw::file_close(n);

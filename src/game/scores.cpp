@@ -24,6 +24,7 @@
 #include "hw/host/files.h"
 #include "hw/console/console.h"
 #include "quizdb/access.h"
+#include "hw/host/ownership.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 #include "setup/session.h"
@@ -169,6 +170,9 @@ void create_score_file() {
   session.routine_name = "create.score.file";
   fill_fresh_table();
   open_score_file(hw::FileMode::Random);
+  // The sysop trying the door as root must not leave the board's user a
+  // table it cannot write.
+  hw::give_to_directory_owner(score_path());
   std::optional<TableCopy> written;
   {
     TableSequence sequence;

@@ -4,6 +4,7 @@
 // caller plays, instead of failing when the quiz ends. Root may write
 // anything, so the runs happen in a child that has become nobody.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,28 @@ TEST(ReturnToTheBoard, LeavesTheQuizFrameWhole) {
   std::string row = text.substr(row_start, text.find('\n', at) - row_start);
   EXPECT_EQ(trim_right(row), "Returning You To The BBS") << "a row of its own, not one of the frame's:\n" << text;
   EXPECT_NE(text.find("SAM SPADE"), std::string::npos) << "the frame, scrolled up:\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The sysop tries the door at the console as root, in a door directory the
+// board's user owns: the score table it makes is the board's user's too.
+TEST(DoorRunByRoot, GivesTheTableItMakesToTheDirectorysOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  testing_support::FreshDoor fresh;
+  TempDoor door;
+  door.write_local_ini(5);
+  door.write_questions({kQuestion});
+  ASSERT_EQ(::chown(door.path("TROVELL").c_str(), 65534, 65534), 0);
+  DoorHarness h;
+  h.keys.type_line("Q");
+  EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(door.path("TROVELL/TROVELL.SCR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ std::string give_to(const std::string& path, FileOwner owner) {
   return std::strerror(errno);
 }
 
+void give_to_directory_owner(const std::string& path) {
+  if (!running_as_root()) return;
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  if (std::optional<FileOwner> owner = owner_of(dir)) give_to(path, *owner);
+}
+
 std::optional<FileOwner> user_named(const std::string& name) {
   const passwd* pw = nullptr;
   if (std::optional<long> number = as_number(name))

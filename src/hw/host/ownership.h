@@ -22,6 +22,10 @@ std::optional<FileOwner> owner_of(const std::string& path);
 // Gives the path to the owner, not following a final link: "" when done,
 // otherwise why not ("Operation not permitted").
 std::string give_to(const std::string& path, FileOwner owner);
+// Run as root, gives a file just made to the owner of the directory it was
+// made in (a door directory the board's user owns stays theirs whole);
+// nothing otherwise, and nothing when that cannot be done.
+void give_to_directory_owner(const std::string& path);
 // A user by name or number, with the user's own group; nothing when the
 // system has no such user.
 std::optional<FileOwner> user_named(const std::string& name);
