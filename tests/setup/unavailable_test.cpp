@@ -41,6 +41,7 @@ struct Unavailable {
   std::string caller_line;
   std::string logged;    // in ERROR.LOG
   int status;
+  bool questions = true;  // the question file is there
 };
 
 class DoorUnavailable : public ::testing::TestWithParam<Unavailable> {};
@@ -54,7 +55,8 @@ TEST_P(DoorUnavailable, TellsTheCallerWhyAndEndsAtOnce) {
     lines.resize(static_cast<size_t>(c.door_sys_lines));
     door.write("DOOR.SYS", joined(lines));
   }
-  door.write_questions({testing_support::question("SAM SPADE", "HUMPHREY BOGART", "THE MALTESE FALCON", "M")});
+  if (c.questions)
+    door.write_questions({testing_support::question("SAM SPADE", "HUMPHREY BOGART", "THE MALTESE FALCON", "M")});
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   DoorHarness h;
@@ -62,7 +64,14 @@ TEST_P(DoorUnavailable, TellsTheCallerWhyAndEndsAtOnce) {
   int status = h.run({"SOCKET=" + std::to_string(sv[0]) + " NOTELNET " + c.switches}, door.ini_path());
   ::close(sv[0]);
   EXPECT_EQ(status, c.status);
-  EXPECT_EQ(read_all(sv[1]), "\r\nSorry, the Trovell Quiz is not available now: " + c.caller_line + ".\r\n");
+  // Before the question file's check the line is open, and the screen was
+  // cleared; before that nothing else reached the caller.
+  std::string got = read_all(sv[1]);
+  std::string line = "\r\nSorry, the Trovell Quiz is not available now: " + c.caller_line + ".\r\n";
+  if (c.questions)
+    EXPECT_EQ(got, line);
+  else
+    EXPECT_TRUE(got.ends_with(line)) << got;
   ::close(sv[1]);
   // No pause for a screen nobody reads: the caller is back at the board.
   EXPECT_LT(h.clock.monotonic_seconds(), 1.0);
@@ -82,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         Unavailable{"an_unknown_character_set", "", "NODE=1 CHARSET=KOI8", 52, "its command line has an error",
                     "CHARSET=KOI8 is not known", kExitSetupFailed},
         Unavailable{"a_short_drop_file", "", "NODE=1", 20, "an error stopped it while starting",
-                    "occured in program subroutine [ read.doorsys ]", kExitErrorReport}),
+                    "occured in program subroutine [ read.doorsys ]", kExitErrorReport},
+        Unavailable{"no_question_file", "", "NODE=1", 52, "it has no questions yet",
+                    "Woops! Can't find ", kExitSetupFailed, false}),
     [](const ::testing::TestParamInfo<Unavailable>& info) { return std::string(info.param.name); });
 
 }  // namespace
