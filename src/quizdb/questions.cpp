@@ -131,7 +131,7 @@ std::string opened_question_path;
 void open_question_file(const std::string& path, QuestionAccess access) {
   session.routine_name = "open.question.file";
   opened_question_path = path;
-  hw::file_open(kQuestionFile, path, access == QuestionAccess::Read ? hw::FileMode::Binary : hw::FileMode::Random);
+  hw::file_open(kQuestionFile, path, access == QuestionAccess::Read ? hw::FileMode::RecordsReadOnly : hw::FileMode::Random);
 }
 
 void reopen_question_file_for_writing() {

@@ -89,9 +89,16 @@ int number_for(const struct stat& st) {
 // Never blocking: a FIFO put where a file belongs would hold the open (and
 // the door) for good. Only a regular file is a file: a FIFO or a device is
 // the missing file, a directory the access error DOS gave.
-int open_to_read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) fail(errno == ENXIO ? ENOENT : errno, path);
+[[noreturn]] void refuse(int number, const std::string& path, const std::string& why);
+
+int open_to_read(const std::string& path, bool through_links = true) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (through_links ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    int err = errno;
+    struct stat st {};
+    if (err == ELOOP && !through_links && ::lstat(path.c_str(), &st) == 0) refuse(number_for(st), path, what_is(st));
+    fail(err == ENXIO ? ENOENT : err, path);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -155,6 +162,7 @@ void file_open(int number, const std::string& path, FileMode mode, Owner owner) 
   switch (mode) {
     case FileMode::Input:
     case FileMode::Binary: fd = open_to_read(path); break;
+    case FileMode::RecordsReadOnly: fd = open_to_read(path, false); break;
     case FileMode::Append: fd = open_to_write(path, O_WRONLY | O_APPEND | O_CREAT, owner); break;
     case FileMode::Random: fd = open_to_write(path, O_RDWR | O_CREAT, owner); break;
     default: throw RunTimeError{errors::kBadFileMode, path};

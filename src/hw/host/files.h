@@ -14,6 +14,10 @@ enum class FileMode {
   Append,  // a text file written at its end, created when missing
   Random,  // records read and written by position, created when missing
   Binary,  // read only, by position
+  // Read only, by position, a file the door writes at other times (the
+  // question file, which the editor writes): like those it is never reached
+  // through a symbolic link at the last component of its path (75).
+  RecordsReadOnly,
 };
 
 // Who may own a file that is there already when the door opens it to write.
