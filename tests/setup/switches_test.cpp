@@ -17,11 +17,13 @@ std::string summary(const Switches& s) {
   };
   if (s.node) out += "NODE=[" + *s.node + "]";
   if (s.socket) out += std::string(out.empty() ? "" : " ") + "SOCKET=[" + *s.socket + "]";
+  if (s.dropfile) out += std::string(out.empty() ? "" : " ") + "DROPFILE=[" + *s.dropfile + "]";
   flag(s.local, "LOCAL");
   flag(s.color_off, "COLOR-OFF");
   flag(s.pcboard_data, "PCBOARD");
   flag(s.status, "STATUS");
   flag(s.notelnet, "NOTELNET");
+  flag(s.telnet, "TELNET");
   flag(s.stdio, "STDIO");
   flag(s.utf8, "UTF8");
   if (s.charset) out += std::string(out.empty() ? "" : " ") + "CHARSET=[" + *s.charset + "]";
@@ -59,6 +61,10 @@ TEST(Switches, AreWholeWordsInAnyCaseAndOrder) {
       {"SOCKET= LOCAL", "SOCKET=[] LOCAL"},  // a value left out: the set-up refuses it
       {"NODE=1 NODE=2", "NODE=[1 NODE=2]"},   // the first counts
       {"BOARD=OURS NODE=1", "NODE=[1] ?BOARD=OURS"},
+      // A path keeps the case it was written in, and nothing in it is a switch.
+      {"DROPFILE=/Srv/Node1/door32.sys notelnet", "DROPFILE=[/Srv/Node1/door32.sys] NOTELNET"},
+      {"dropfile=/usr/local/bbs/DOOR.SYS telnet", "DROPFILE=[/usr/local/bbs/DOOR.SYS] TELNET"},
+      {"TELNETS", "?TELNETS"},
   };
   for (const Case& c : cases) EXPECT_EQ(summary(read_switches(std::string(c.line))), c.expected) << c.line;
 }
