@@ -52,6 +52,7 @@ int dalvset_scores(const std::string& door_dir, bool ansi, const std::string& ou
     out << bulletin;
     return 0;
   }
+  if (output_path.rfind(door_dir, 0) == 0 && !door_dir.empty()) warn_if_not_owner(door_dir, err);
   bool there_before = hw::file_readable(output_path);
   try {
     hw::file_replace_atomically(output_path, bulletin);
