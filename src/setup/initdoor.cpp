@@ -344,7 +344,6 @@ void choose_charset(Settings& s) {
 // and no keyboard either, and the door would wait for ever.
 void check_stdio_is_remote(const Settings& s) {
   if (!s.switches.stdio) return;
-  reach = CallerReach{};  // nobody is there to tell
   report_start_failure(
       "\r\n\r\nConfiguration Error.  STDIO needs a caller on standard I/O,\r\nbut this is a LOCAL session.\r\n",
       "its set-up has an error", Pause::None);
@@ -605,6 +604,9 @@ void initialize(const Switches& switches) {
   if (local) {
     session.local_mode = 1;
     session.bbs_type = "LOCAL";
+    // A local session opens no line, whatever the command line names: its
+    // failures are the sysop's alone.
+    reach = CallerReach{};
     check_stdio_is_remote(s);
     // A local session uses no socket, but a SOCKET= that could not be used
     // is still a mistake in the board's command line.
