@@ -10,6 +10,7 @@
 #include "game/sysop_note.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/host/ownership.h"
 #include "quizdb/game_state.h"
 #include "setup/session.h"
 
@@ -165,9 +166,18 @@ void write_sequence(int number, int64_t at, uint64_t value) {
   hw::file_write_at(number, at, std::string(kSequenceDigits - digits.size(), '0') + digits + kLineEnd);
 }
 
+// Every node that writes the table opens the sequence read-write: one made
+// by the sysop trying the door as root must be the board's user's, as the
+// table is, or the next caller's score could not be kept.
+void open_sequence_file(int number) {
+  bool made = !hw::owner_of(sequence_path());
+  hw::file_open(number, sequence_path(), hw::FileMode::Random);
+  if (made) hw::give_to_directory_owner(sequence_path());
+}
+
 class SequenceFile {
  public:
-  SequenceFile() : number_(hw::free_file_number()) { hw::file_open(number_, sequence_path(), hw::FileMode::Random); }
+  SequenceFile() : number_(hw::free_file_number()) { open_sequence_file(number_); }
   ~SequenceFile() { hw::file_close(number_); }
   SequenceFile(const SequenceFile&) = delete;
   SequenceFile& operator=(const SequenceFile&) = delete;
@@ -248,7 +258,7 @@ uint64_t write_while_holding(const SequenceFile& sequences, TableCopy copy) {
 TableSequence::TableSequence() {
   if (game.bulletin_path.empty()) return;
   number_ = hw::free_file_number();
-  hw::file_open(number_, sequence_path(), hw::FileMode::Random);
+  open_sequence_file(number_);
 }
 
 TableSequence::~TableSequence() {

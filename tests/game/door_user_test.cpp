@@ -189,4 +189,24 @@ TEST(DoorRunByRoot, GivesTheTableItMakesToTheDirectorysOwner) {
   EXPECT_EQ(st.st_gid, 65534u);
 }
 
+// With a bulletin named, the table's sequence file is opened read-write by
+// every later node too: the board's user must own it as well.
+TEST(DoorRunByRoot, GivesTheBulletinSequenceItMakesToTheDirectorysOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  testing_support::FreshDoor fresh;
+  TempDoor door;
+  door.write_local_ini(5);
+  door.write("DALVANE.INI", door.read("DALVANE.INI") + "trovell bulletin=TOP10.TXT\r\n");
+  door.write_questions({kQuestion});
+  ASSERT_EQ(::chown(door.path("TROVELL").c_str(), 65534, 65534), 0);
+  DoorHarness h;
+  h.keys.type_line("Q");
+  EXPECT_EQ(h.run({"NODE=1", "LOCAL"}, door.ini_path()), 0);
+  for (const char* name : {"TROVELL/TROVELL.SCR", "TROVELL/BULLETIN.SEQ"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(door.path(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+  }
+}
+
 }  // namespace

@@ -44,7 +44,7 @@ class SearchOnALine : public LineSession {
     game.editor_level = 0;
     door.write_questions(std::vector<QuestionRecord>(
         kRecords, testing_support::question("SAM SPADE", "HUMPHREY BOGART", "THE MALTESE FALCON", "M")));
-    open_question_file(door.path("TROVELL/TROVELL.DAT"));
+    open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Read);
     game.question_count = count_questions();
   }
   void TearDown() override {

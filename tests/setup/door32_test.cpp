@@ -137,7 +137,7 @@ TEST_F(Door32Reader, WwivsFileIsReadWithTheMinutesItMeant) {
   door.write("door32.sys", fixture("DOOR32-WWIV.SYS"));
   ASSERT_EQ(read_door32(door.path("door32.sys"), handed_line), 0);
   EXPECT_EQ(handed_line.comm_type, 0);
-  EXPECT_EQ(session.user_name, "Jane Doe");
+  EXPECT_EQ(session.user_name, "JANE DOE") << "the alias, line 7, by default";
   EXPECT_EQ(session.security_level, 255);
   EXPECT_EQ(session.minutes_granted, 253);
   EXPECT_EQ(handed_line.seconds_left, 15180);
