@@ -34,6 +34,6 @@ endforeach()
 
 foreach(program IN LISTS CPACK_TROVELL_PROGRAMS)
   execute_process(COMMAND "${CPACK_TROVELL_STRIP}" --remove-section=.comment --remove-section=.note
-                          "${usr}/${CPACK_TROVELL_GAMESDIR}/${program}"
+                          "${usr}/${program}"
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-programs=(games/trovell games/dalvset)
+programs=(games/trovell sbin/dalvset)
 docs=(share/doc/trovell/README.md share/doc/trovell/questions.csv)
 pages=(share/man/man6/trovell.6 share/man/man8/dalvset.8)
 
