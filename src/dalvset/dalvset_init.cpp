@@ -361,6 +361,13 @@ std::string dalvane_ini_text(const InitSettings& s) {
   rem("trovell league title=" + s.bbs_name);
   rem("trovell league places sent=100");
   rem("trovell league coordinator key=");
+  l.push_back("");
+  rem("Trovell Quiz: OFF draws the quiz frame's diamonds and arrows, the PC");
+  rem("glyphs of the control codes 04h and 10h, as small squares and double");
+  rem("arrows, for a board that turns its doors' PC characters into UTF-8 for");
+  rem("its callers but passes control codes on as they are: its UTF-8 callers");
+  rem("would see nothing there (the README's board guides say which boards).");
+  l.push_back("trovell low glyphs=ON");
   std::string text;
   for (const std::string& line : l) text += line + "\r\n";
   return text;

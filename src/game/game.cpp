@@ -31,13 +31,17 @@ constexpr int kConfigFile = 1;
 
 void read_game_settings() {
   session.routine_name = "read.settings";
-  std::string game_over_text, editor_level_text, line;
+  std::string game_over_text, editor_level_text, low_glyphs_text, line;
   while (hw::file_read_line(kConfigFile, line)) {
     ini_value(line, "trovell game over=", game_over_text);
     ini_value(line, "trovell editor level=", editor_level_text);
     ini_value(line, "trovell bulletin=", game.bulletin_path);
     ini_value(line, "trovell league=", game.league_name);
+    ini_value(line, "trovell low glyphs=", low_glyphs_text);
   }
+  low_glyphs_text.erase(0, low_glyphs_text.find_first_not_of(' '));
+  low_glyphs_text.erase(low_glyphs_text.find_last_not_of(' ') + 1);
+  game.low_glyphs = to_upper(low_glyphs_text) != "OFF";
   // A path, so a blank after the = is not part of it.
   game.bulletin_path.erase(0, game.bulletin_path.find_first_not_of(' '));
   game.league_name.erase(0, game.league_name.find_first_not_of(' '));

@@ -25,8 +25,14 @@ namespace {
 // Code page 437 characters of the frames.
 constexpr char kHorizontal = '\xc4';
 constexpr char kVertical = '\xb3';
-constexpr char kLight = '\x04';  // a diamond
-constexpr char kArrow = '\x10';
+// Two of them are the PC glyphs of control codes, a diamond (04h) and an
+// arrow (10h). A board that turns its doors' PC characters into UTF-8 for its
+// callers may pass control codes on untranslated, and the caller sees nothing
+// there, the row one column short: with trovell low glyphs=OFF the frame
+// draws a small square (FEh) and a double arrow (AFh) in their place, which
+// every PC terminal and every translation shows.
+char light() { return game.low_glyphs ? '\x04' : '\xfe'; }
+char arrow() { return game.low_glyphs ? '\x10' : '\xaf'; }
 constexpr char kFullBlock = '\xdb';
 constexpr char kLightShade = '\xb0';
 
@@ -132,10 +138,10 @@ void draw_bars_and_lights(Frame& f) {
     f.fill(row, 71, 75, kHorizontal, kBars);
   }
   for (int row : {3, 18})
-    for (int col = 8; col <= 70; ++col) f.put(row, col, col % 2 == 0 ? kLight : ' ', kLights);
+    for (int col = 8; col <= 70; ++col) f.put(row, col, col % 2 == 0 ? light() : ' ', kLights);
   for (int row = 4; row <= 17; ++row) {
-    f.put(row, 8, kLight, kLights);
-    f.put(row, 70, kLight, kLights);
+    f.put(row, 8, light(), kLights);
+    f.put(row, 70, light(), kLights);
   }
 }
 
@@ -176,7 +182,7 @@ void draw_divider(Frame& f, int row, char joint) {
 
 void label(Frame& f, int row, int col, std::string_view text, int arrow_col) {
   f.put(row, col, text, kLabel);
-  f.put_colour_only(row, arrow_col, kArrow, kLabel);
+  f.put_colour_only(row, arrow_col, arrow(), kLabel);
 }
 
 void draw_answer_box(Frame& f) {

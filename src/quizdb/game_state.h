@@ -31,6 +31,7 @@ struct GameState {
   bool scores_kept = true;
   std::string bulletin_path;  // trovell bulletin=: the top ten written for the board, or empty
   std::string league_name;    // trovell league=: the league's name, or empty for none
+  bool low_glyphs = true;     // trovell low glyphs=: OFF draws the frame without PC glyphs below 20h
 };
 
 extern GameState game;

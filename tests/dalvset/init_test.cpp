@@ -123,6 +123,7 @@ TEST(DalvsetInitTest, TheConfigurationHoldsEveryKeyTheDoorReads) {
       {"COMPORT1 DEVICE=", "/dev/ttyS0"},
       {"trovell game over=", "5"},
       {"trovell editor level=", "100"},
+      {"trovell low glyphs=", "ON"},
       {"PLAYER NAME=", "ALIAS"},
   };
   for (auto [key, value] : keys) EXPECT_EQ(door_value(ini, key), value) << key;

@@ -24,8 +24,10 @@ class FixedScreenTest : public ::testing::Test {
     session.local_mode = 1;
     SETLOCAL(&session.local_mode);
     game.game_over_limit = 5;
+    game.low_glyphs = true;
     draw_menu();
   }
+  void TearDown() override { game.low_glyphs = true; }
   testing_support::FreshDoor fresh;
 
   // What a text draws on a fresh screen, with colour on or off.
@@ -112,6 +114,28 @@ TEST_F(FixedScreenTest, FrameGeometry) {
   for (auto [row, col, len] : std::initializer_list<std::array<int, 3>>{
            {8, 26, 30}, {10, 26, 10}, {10, 48, 4}, {10, 61, 5}, {12, 26, 25}, {14, 26, 40}})
     EXPECT_EQ(mono[row - 1].substr(col - 1, len), std::string(len, ' ')) << row << "," << col;
+}
+
+// trovell low glyphs=OFF: the same frame, with the two glyphs of control
+// codes (the diamonds, 04h, and the arrows, 10h) drawn with PC characters
+// from 80h up, and no other byte below 20h in it but the line ends and the
+// colour sequences' Escape.
+TEST_F(FixedScreenTest, WithoutLowGlyphsTheFrameDrawsSquaresAndDoubleArrowsInTheirCells) {
+  Rows with = drawn(game.play_frame_color, 1);
+  game.low_glyphs = false;
+  draw_menu();
+  Rows without = drawn(game.play_frame_color, 1);
+  for (int r = 1; r <= hw::kRows; ++r)
+    for (int c = 1; c <= hw::kCols; ++c) {
+      char was = with[r - 1][c - 1], now = without[r - 1][c - 1];
+      char expected = was == '\x04' ? '\xfe' : was == '\x10' ? '\xaf' : was;
+      EXPECT_EQ(now, expected) << r << "," << c;
+    }
+  EXPECT_EQ(with[2][7], '\x04') << "the lights are diamonds by default";
+  for (const std::string* text : {&game.play_frame_color, &game.play_frame_mono})
+    for (char c : *text)
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n' || c == '\x1b')
+          << "byte " << static_cast<int>(c);
 }
 
 TEST_F(FixedScreenTest, FrameColours) {

@@ -144,4 +144,22 @@ TEST(StartupTest, GameKeysReadWithTheKeyRules) {
   EXPECT_TRUE(h.screen_contains("[E]dit quiz database"));
 }
 
+TEST(StartupTest, LowGlyphsAreOffOnlyForOff) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true}, {"trovell low glyphs=ON\r\n", true}, {"trovell low glyphs=OFF\r\n", false},
+      {"TROVELL LOW GLYPHS= off \r\n", false}, {"trovell low glyphs=OFF\r\nREM trovell low glyphs=ON\r\n", false},
+      {"trovell low glyphs=OFF\r\ntrovell low glyphs=no\r\n", true},
+  };
+  for (auto [lines, on] : cases) {
+    TempDoor door;
+    door.write_local_ini();
+    door.write("DALVANE.INI", door.read("DALVANE.INI") + lines);
+    door.install_sample_questions();
+    DoorHarness h;
+    h.keys.type_line("Q");
+    h.run({"NODE=1", "LOCAL"}, door.ini_path());
+    EXPECT_EQ(game.low_glyphs, on) << lines;
+  }
+}
+
 }  // namespace
