@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-programs=(games/trovell sbin/dalvset)
+programs=(bin/trovell bin/dalvset)
 docs=(share/doc/trovell/README.md share/doc/trovell/questions.csv)
 pages=(share/man/man6/trovell.6 share/man/man8/dalvset.8)
 
@@ -47,7 +47,7 @@ done
 for f in "${programs[@]}"; do
   [ -x "$usr/$f" ] || fail "the package's /usr/$f is not executable"
 done
-said=$("$usr/games/trovell" --version)
+said=$("$usr/bin/trovell" --version)
 [ "$said" = "trovell $version" ] || fail "the packaged trovell --version said '$said'"
 for page in "${pages[@]}"; do
   [ -f "$usr/$page.gz" ] || fail "the package holds no /usr/$page.gz"
