@@ -59,7 +59,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "the package depends on nothing"
 case "$depends" in *-dev*) fail "the package depends on a -dev package: $depends" ;; esac
-for lib in libc6 libncursesw6 libtinfo6 libtelnet2; do
+for lib in libc6 libncursesw6 libtinfo6 libtelnet2 libsodium23; do
   case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
 done
 
