@@ -107,6 +107,19 @@ int open_to_read(const std::string& path, bool through_links = true) {
   return fd;
 }
 
+// A file counts as the door's own when its user is the one the door runs
+// as, or, for a door or dalvset run by root, the user who owns the directory
+// it stands in: the board's user, to whom a root run gives what it makes. A
+// file of anyone else there is not written into.
+bool owned_by_door(const struct stat& st, const std::string& path) {
+  if (st.st_uid == ::geteuid()) return true;
+  if (::geteuid() != 0) return false;
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  struct stat dir_st {};
+  return ::stat(dir.c_str(), &dir_st) == 0 && dir_st.st_uid == st.st_uid;
+}
+
 [[noreturn]] void refuse(int number, const std::string& path, const std::string& why) {
   throw RunTimeError{number, path + " is " + why + ", not a file the door writes: it was left as it is",
                      kExitErrorReport, "it is " + why + ", not a file to write into: left as it is"};
@@ -125,7 +138,7 @@ void check_writable(int fd, const std::string& path, Owner owner) {
     ::close(fd);
     refuse(number_for(st), path, what_is(st));
   }
-  if (owner == Owner::Door && st.st_uid != ::geteuid()) {
+  if (owner == Owner::Door && !owned_by_door(st, path)) {
     ::close(fd);
     refuse(errors::kPermissionDenied, path, "another user's file (user " + std::to_string(st.st_uid) + ")");
   }
@@ -374,7 +387,7 @@ mode_t permissions_for(const std::string& path, Owner owner) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) refuse(errors::kPathFileAccessError, path, what_is(st));
-    if (owner == Owner::Door && st.st_uid != ::geteuid())
+    if (owner == Owner::Door && !owned_by_door(st, path))
       refuse(errors::kPermissionDenied, path, "another user's file (user " + std::to_string(st.st_uid) + ")");
     return st.st_mode & 0777;
   }

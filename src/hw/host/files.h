@@ -31,7 +31,8 @@ enum class Owner {
 // missing file (53), a directory an access error (75). A file opened to
 // write (Append, Random) is never reached through a symbolic link at the
 // last component of its path (75), and with Owner::Door it must be the
-// door's own user's (70). Every refusal is a RunTimeError whose detail says
+// door's own user's (70); for a run as root, the user who owns the file's
+// directory counts as its own (the board's user, whose files root leaves). Every refusal is a RunTimeError whose detail says
 // what was found, for the sysop ("... is a symbolic link").
 void file_open(int number, const std::string& path, FileMode mode, Owner owner = Owner::Anyone);
 bool file_is_open(int number);

@@ -138,6 +138,25 @@ TEST(SpecialFilesTest, AWriterRefusesWhatItDidNotExpectAtItsPath) {
   EXPECT_EQ(door.read("NEW"), "short") << "the old content is cut";
 }
 
+// The sysop runs the door or dalvset as root in a door directory the
+// board's user owns: the board user's own files there (the ERROR.LOG a
+// caller's door wrote) are still the door's to write; anyone else's are not.
+TEST(SpecialFilesTest, ARootRunWritesTheDirectoryOwnersFilesAndNoOneElses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root meets other users' files it may write";
+  TempDoor door;
+  std::filesystem::create_directory(door.path("BOARD"));
+  ASSERT_EQ(::chown(door.path("BOARD").c_str(), 65534, 65534), 0);
+  door.write("BOARD/ERROR.LOG", "the board user's log\n");
+  door.write("BOARD/OTHERS", "planted");
+  ASSERT_EQ(::chown(door.path("BOARD/ERROR.LOG").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(door.path("BOARD/OTHERS").c_str(), 1, 1), 0);
+  EXPECT_EQ(error_of([&] { hw::file_open(1, door.path("BOARD/ERROR.LOG"), hw::FileMode::Append, hw::Owner::Door); }),
+            0);
+  hw::close_all_files();
+  EXPECT_EQ(error_of([&] { hw::file_open(1, door.path("BOARD/OTHERS"), hw::FileMode::Append, hw::Owner::Door); }), 70);
+  hw::close_all_files();
+}
+
 // A file put in place by rename takes the old file's permissions, never
 // those of what a link planted at its name points to.
 TEST(SpecialFilesTest, AReplacementNeitherFollowsNorTakesALinksMode) {
