@@ -17,6 +17,7 @@
 #include "dalvset/league_transport.h"
 #include "door/numbers.h"
 #include "game/bulletin.h"
+#include "hw/host/ownership.h"
 #include "hw/host/private_file.h"
 
 using namespace league;
@@ -125,7 +126,9 @@ class League {
       log_ = hw::free_file_number();
       // Read and written by position, appended at its end under the lock;
       // only dalvset writes it, so a link or another user's file there is refused.
+      bool made = !hw::owner_of(path(kLogFile));
       hw::file_open(log_, path(kLogFile), hw::FileMode::Random, hw::Owner::Door);
+      if (made) give_to_directory_owner(path(kLogFile));
       log_lock_ = std::make_unique<hw::FileLock>(log_, true);
     } catch (const RunTimeError& e) {
       err << "dalvset: cannot open " << path(kLogFile) << ": " << failure_text(e) << "\n";
@@ -151,7 +154,9 @@ bool read_league_file(const std::string& path, std::string& text, bool& missing,
 
 bool write_league_file(const std::string& path, const std::string& text, std::ostream& err) {
   try {
+    bool made = !hw::owner_of(path);
     hw::file_replace_atomically(path, text);
+    if (made) give_to_directory_owner(path);
     return true;
   } catch (const RunTimeError& e) {
     err << "dalvset: cannot write " << path << ": " << failure_text(e) << "\n";
@@ -307,6 +312,8 @@ int league_init(League& lg, std::ostream& out, std::ostream& err) {
   key = make_key_pair();
   try {
     hw::file_create_private(path, key_file_text(key));
+    // Still readable by the board's user alone, when root made it for them.
+    give_to_directory_owner(path);
   } catch (const RunTimeError& e) {
     err << "dalvset: cannot write " << path << ": " << failure_text(e) << "\n";
     return 1;

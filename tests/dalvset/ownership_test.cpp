@@ -117,6 +117,31 @@ TEST_F(DalvsetOwnership, ImportReplaceKeepsTheOwnerAndModeOfTheQuestionFile) {
   EXPECT_EQ(s.mode, 0440u);
 }
 
+// The league's files are read and written by whatever runs the board's
+// scheduled exports, as the board's user: a sysop's first run as root must
+// not keep them from it, and the key stays readable by its owner alone.
+TEST_F(DalvsetOwnership, TheLeaguesFilesMadeAsRootAreTheDirectoryOwners) {
+  ASSERT_EQ(dalvset({"init", dir, "--user", "nobody"}).status, 0);
+  fs::create_directory(root.path + "box");
+  std::string ini = read_file(dir + "/DALVANE.INI");
+  ini += "trovell league=SHOWBIZ\r\ntrovell league address=21:3/110\r\ntrovell league uplink=21:3/100\r\n"
+         "trovell league area=TRV_LEAGUE\r\ntrovell league filebox=" + root.path + "box/\r\n";
+  write_file(dir + "/DALVANE.INI", ini);
+  for (const char* command : {"init", "export"}) {
+    Finished r = dalvset({"--dir", dir, "league", command});
+    ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+  }
+  int league_files = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/TROVELL")) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("LEAGUE.", 0) != 0) continue;
+    ++league_files;
+    EXPECT_EQ(stat_of(e.path().string()).user, kNobody) << name;
+  }
+  EXPECT_GE(league_files, 3) << "the key, the log and the network's state at least";
+  EXPECT_EQ(stat_of(dir + "/TROVELL/LEAGUE.KEY").mode, 0600u);
+}
+
 TEST_F(DalvsetOwnership, AnotherUserThanTheOwnerIsWarned) {
   ASSERT_EQ(dalvset({"init", dir}).status, 0);  // root's
   std::string csv = root.path + "more.csv";
