@@ -55,7 +55,11 @@ void CallerKeys::after_escape(uint8_t byte) {
 void CallerKeys::in_csi(uint8_t byte) {
   if (byte == '[' && length_ == 0) return begin(State::LinuxFunction);
   if (final_byte(byte)) return finish();
-  if ((parameter(byte) || intermediate(byte)) && ++length_ < kLongest) return;
+  if (byte == '$' && length_ > 0 && digits_only_) return finish();
+  if ((parameter(byte) || intermediate(byte)) && ++length_ < kLongest) {
+    digits_only_ = digits_only_ && byte >= '0' && byte <= '9';
+    return;
+  }
   broken(byte);
 }
 
@@ -73,6 +77,7 @@ void CallerKeys::in_ss3(uint8_t byte) {
 void CallerKeys::begin(State s) {
   state_ = s;
   length_ = 0;
+  digits_only_ = true;
 }
 
 void CallerKeys::finish() {

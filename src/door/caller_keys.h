@@ -6,6 +6,9 @@
 //        byte (0x40-0x7E): ESC [ A, ESC [ 3 ~, ESC [ 1 ; 5 D
 //   SS3  ESC O, optional parameters, one final byte: ESC O P, ESC O 2 Q
 //   the Linux console's function keys: ESC [ [ and one letter, ESC [ [ A
+//   rxvt's shifted keys: ESC [ digits $, ESC [ 3 $ (a dollar sign is an
+//        intermediate byte by the standard, but after digits alone no other
+//        sequence a terminal sends unasked has one)
 // An ESC with nothing after it for kPauseSeconds is the Escape key; an ESC
 // followed by any other byte is the Escape key too, and that byte a key of
 // its own, so no letter typed after an Escape is ever lost.
@@ -63,6 +66,7 @@ class CallerKeys {
 
   State state_ = State::Ground;
   int length_ = 0;
+  bool digits_only_ = true;  // the CSI's parameters so far
   // At most two keys come of one byte (an Escape and the byte after it).
   std::array<int16_t, 4> ready_{};
   int ready_start_ = 0;

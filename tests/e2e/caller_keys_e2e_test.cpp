@@ -39,7 +39,8 @@ struct Key {
 };
 
 // ESC [ n ~ for the function and editing keys (PuTTY's default), SS3 and the
-// xterm modifiers (VTE), SyncTERM's own, and the Linux console's ESC [ [ x.
+// xterm modifiers (VTE), SyncTERM's own, the Linux console's ESC [ [ x, and
+// rxvt's shifted keys, which end in a dollar sign.
 constexpr Key kKeys[] = {
     {"PuTTY F1", "\x1b[11~"},      {"PuTTY F2", "\x1b[12~"},     {"PuTTY F5", "\x1b[15~"},
     {"PuTTY Home", "\x1b[1~"},     {"PuTTY Delete", "\x1b[3~"},  {"PuTTY PgDn", "\x1b[6~"},
@@ -48,7 +49,8 @@ constexpr Key kKeys[] = {
     {"VTE Down", "\x1b[B"},        {"VTE keypad Down", "\x1bOB"}, {"VTE Ctrl-Left", "\x1b[1;5D"},
     {"VTE Shift-F1", "\x1b[1;2P"}, {"SyncTERM End", "\x1b[K"},   {"SyncTERM Insert", "\x1b[@"},
     {"SyncTERM PgUp", "\x1b[V"},   {"SyncTERM F5", "\x1bOt"},    {"Linux F1", "\x1b[[A"},
-    {"Linux F2", "\x1b[[B"},       {"Linux F5", "\x1b[[E"},
+    {"Linux F2", "\x1b[[B"},       {"Linux F5", "\x1b[[E"},     {"rxvt Shift-F11", "\x1b[23$"},
+    {"rxvt Shift-Delete", "\x1b[3$"},
 };
 
 enum class Delivery { Whole, ByteAtATime };
