@@ -151,7 +151,9 @@ std::string league_scr_bytes(const std::vector<TableRow>& rows) {
       bytes += std::string(kRecord, ' ');
       continue;
     }
-    std::string name = rows[n].name + " @ " + rows[n].title;
+    // Cut a column short of the field, so that a long name and board title
+    // never run into the score.
+    std::string name = (rows[n].name + " @ " + rows[n].title).substr(0, kNameWidth - 1);
     name.resize(kNameWidth, ' ');
     bytes += name + score_field(rows[n].score) + "    ";
   }

@@ -159,7 +159,7 @@ TEST(LeagueMergeTest, TiesGoToTheEarlierDateAndNamesCarryTheirBoard) {
   EXPECT_EQ(rows[1].date, "2026-12-02") << "a later equal score keeps the earlier date";
   std::string scr = league_scr_bytes(rows);
   ASSERT_EQ(scr.size(), 600u);
-  EXPECT_EQ(scr.substr(0, 60), std::string(49, 'L') + "[ 1000]    ");
+  EXPECT_EQ(scr.substr(0, 60), std::string(48, 'L') + " [ 1000]    ") << "a blank before the score, always";
   EXPECT_EQ(scr.substr(60, 60), "JOHN DOE @ Bay" + std::string(35, ' ') + "[  20 ]    ");
   EXPECT_EQ(scr.substr(120, 60), "JOHN DOE @ Sunset Strip" + std::string(26, ' ') + "[  20 ]    ");
   EXPECT_EQ(scr.substr(180), std::string(420, ' '));
