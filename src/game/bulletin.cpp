@@ -129,7 +129,12 @@ ScoreTable score_table_from_bytes(std::string_view bytes) {
 }
 
 std::string league_heading(std::string_view league_name) {
-  return "==== " + std::string(league_name.substr(0, 32)) + " LEAGUE TOP TEN ====";
+  // The name as DALVANE.INI gives it; a control byte in it is no sequence
+  // for the caller's terminal.
+  std::string name(league_name.substr(0, 32));
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return "==== " + name + " LEAGUE TOP TEN ====";
 }
 
 std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::string_view heading) {

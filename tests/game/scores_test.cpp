@@ -320,6 +320,10 @@ TEST_F(ScoreFileTest, TheNetworkTableAsShown) {
   read_league_scores();
   const hw::Screen& s = hw::local_screen();
   EXPECT_EQ(s.row_text(1).substr(0, 47), std::string(14, ' ') + "==== SHOWBIZ LEAGUE TOP TEN ====" + " ");
+  game.league_name = "SHOW\x1b[5mBIZ";
+  read_league_scores();
+  EXPECT_EQ(s.row_text(1).substr(12, 36), "==== SHOW?[5mBIZ LEAGUE TOP TEN ====") << "a control byte is no sequence";
+  game.league_name = "SHOWBIZ";
   EXPECT_EQ(s.row_text(3), " 1." + std::string(77, ' ')) << "no table yet";
   EXPECT_EQ(s.row_text(12), "10." + std::string(77, ' '));
 
