@@ -384,7 +384,7 @@ int league_export(League& lg, bool force, std::ostream& out, std::ostream& err) 
     return 1;
   for (const std::string& name : left_out)
     lg.log("not sent: " + escape_text(name) + ", whose line or place would take the record past its limits");
-  std::string why = force && !changed ? "by --force" : changed ? "its players changed" : "the weekly resend";
+  std::string why = force && !changed ? "by --force" : changed ? "what it sends changed" : "the weekly resend";
   lg.log("sent epoch " + std::to_string(r.epoch) + " seq " + std::to_string(r.seq) + " with " +
          plural(static_cast<long>(r.scores.size()), "player", "players") + " (" + why + ")");
   out << "Sent the record of " << r.board << ": epoch " << r.epoch << ", seq " << r.seq << ", "

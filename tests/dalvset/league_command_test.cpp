@@ -181,7 +181,7 @@ TEST(LeagueCommandTest, AnExportSendsOnlyAChangeOrTheWeeklyResend) {
   EXPECT_TRUE(contains(a.ok({"export"}).out, "Nothing changed"));
   EXPECT_TRUE(contains(a.record(), "score 42 "));
   a.scores({{"JOHN DOE", 12}, {"JANE ROE", 5}});
-  EXPECT_TRUE(contains(a.ok({"export"}).out, "seq 2, 2 players (its players changed)"));
+  EXPECT_TRUE(contains(a.ok({"export"}).out, "seq 2, 2 players (what it sends changed)"));
 
   // Eight days later, nothing changed: the weekly resend.
   std::string ledger = read_file(a.file("LEAGUE.OWN"));
