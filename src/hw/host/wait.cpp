@@ -9,6 +9,7 @@ namespace hw {
 namespace {
 
 void (*send_wait_keys)() = nullptr;
+unsigned long send_waits = 0;
 
 // A dropped line or a hang-up signal ends the door while it waits, not only
 // at its next send or take, so a silent caller who hung up is let go at once.
@@ -48,7 +49,10 @@ void wait_for_input(double max_seconds) {
   learn(watches[0]);
 }
 
+unsigned long sends_waited() { return send_waits; }
+
 double wait_to_send(int fd) {
+  ++send_waits;
   refresh_view();
   Watch watches[3] = {{fd, false, true}, {keyboard().wait_fd(), true}, {signal_wake_fd(), true}};
   double before = clock().monotonic_seconds();

@@ -15,6 +15,9 @@ void wait_for_input(double max_seconds);
 // meanwhile, so that F8 still ends the call. The seconds spent waiting for
 // the line, without the time the sysop's keys took.
 double wait_to_send(int fd);
+// How many times a send has waited so far (wait_to_send): a mark for telling
+// whether a send had to wait for its line.
+unsigned long sends_waited();
 
 // WAIT's pause: the clock's sleep; nothing is read and no key is served, but
 // a hang-up signal, or the line hanging up, ends it as a lost carrier within

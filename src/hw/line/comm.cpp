@@ -7,6 +7,7 @@
 #include "hw/host/errors.h"
 #include "hw/line/serial.h"
 #include "hw/host/signals.h"
+#include "hw/host/wait.h"
 
 namespace hw {
 namespace {
@@ -38,6 +39,9 @@ struct Driver {
   // long listing flushes over and over.
   std::string sending;
   bool flushing = false;
+  // The last flush had to wait for the line: the next piece for a line of
+  // unknown speed is written only once a look says it can take more.
+  bool pushed_back = false;
   // The line's pace: the bytes a second it carries (0: unknown) and the
   // moment it will have carried everything written so far.
   double bytes_per_second = 0;
@@ -100,6 +104,7 @@ void start_line(Driver& d) {
   d.may_have_input = true;
   d.out.clear();
   d.busy_until = 0;
+  d.pushed_back = false;
 }
 
 // The caller's bytes come in blocks: the ring is refilled only once it is
@@ -130,6 +135,10 @@ void flush_out() {
   struct Done {
     ~Done() { driver().flushing = false; }
   } done;
+  struct NoteWaits {
+    unsigned long before = sends_waited();
+    ~NoteWaits() { driver().pushed_back = sends_waited() != before; }
+  } note_waits;
   while (!d.out.empty() && d.line) {
     d.sending.swap(d.out);
     bool sent = d.line->send(d.sending);
@@ -247,8 +256,12 @@ void comm_push() {
   if (d.out.empty() || d.flushing) return;
   if (d.bytes_per_second <= 0 && d.out.size() < kGatherBytes) return;  // the piece is not full yet
   if (d.bytes_per_second > 0 && clock().monotonic_seconds() < d.busy_until) return;  // still carrying
+  // A line of unknown speed that took the last piece without a wait is
+  // written straight away: on a pty the look costs as much as the write,
+  // and waits for the pty's own work on the line. One that made the door
+  // wait is looked at first, so that the search goes on while it is full.
   // A hang-up shows as writable: the send then learns it.
-  if (line_writable()) flush_out();
+  if ((d.bytes_per_second <= 0 && !d.pushed_back) || line_writable()) flush_out();
 }
 
 void comm_set_speed(long bits_per_second) {

@@ -65,7 +65,11 @@ size_t comm_unsent();
 // only about 12 KiB in flight (its flip buffer and the line discipline's),
 // so a larger piece lets it run dry while the next one is built; pieces of
 // this size keep it fed, and a socket takes them as cheaply.
-constexpr size_t kGatherBytes = 4096;
+// The mark stands a little short of 4 KiB, so that a piece with the small
+// text that took it past the mark (the search's counter and its backspaces)
+// still goes through a pty's 2 KiB writes as two of them, not three: each
+// of those wakes the kernel's work that carries it to the other end.
+constexpr size_t kGatherBytes = 4096 - 64;
 
 // Output that stands only for the latest state (the search's running
 // counter) goes at the line's pace rather than as fast as the door makes it.
