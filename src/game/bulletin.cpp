@@ -175,15 +175,20 @@ void write_sequence(int number, int64_t at, uint64_t value) {
 // by the sysop trying the door as root must be the board's user's, as the
 // table is, or the next caller's score could not be kept.
 void open_sequence_file(int number) {
-  bool made = !hw::owner_of(sequence_path());
+  bool made = hw::running_as_root() && !hw::owner_of(sequence_path());
   hw::file_open(number, sequence_path(), hw::FileMode::Random);
   if (made) hw::give_to_directory_owner(sequence_path());
 }
 
 class SequenceFile {
  public:
-  SequenceFile() : number_(hw::free_file_number()) { open_sequence_file(number_); }
-  ~SequenceFile() { hw::file_close(number_); }
+  SequenceFile() : number_(hw::free_file_number()), owned_(true) { open_sequence_file(number_); }
+  // The one the table's write opened already: this process's lock on the
+  // file lives only as long as none of its descriptors of it is closed.
+  explicit SequenceFile(int open_number) : number_(open_number), owned_(false) {}
+  ~SequenceFile() {
+    if (owned_) hw::file_close(number_);
+  }
   SequenceFile(const SequenceFile&) = delete;
   SequenceFile& operator=(const SequenceFile&) = delete;
 
@@ -193,6 +198,7 @@ class SequenceFile {
 
  private:
   int number_;
+  bool owned_;
 };
 
 // The table and its sequence as they are now, read together under the
@@ -281,10 +287,10 @@ uint64_t TableSequence::raise() {
 // that finds the lock taken leaves its table to the holder, which looks at
 // the table again before it lets go and once more after, so the newest table
 // is always the one written last.
-void write_score_bulletin(const TableCopy& copy) {
-  if (game.bulletin_path.empty()) return;
+void write_score_bulletin(const TableCopy& copy, const TableSequence& sequence) {
+  if (game.bulletin_path.empty() || sequence.number() == 0) return;
   try {
-    SequenceFile sequences;
+    SequenceFile sequences(sequence.number());
     TableCopy next = copy;
     for (;;) {
       uint64_t shown;
@@ -309,7 +315,10 @@ void refresh_score_bulletin() {
   if (game.bulletin_path.empty()) return;
   try {
     SequenceFile sequences;
-    hw::FileLock lock(sequences.number(), true);
+    // A node writing the bulletin now writes the newest table: no start
+    // waits for its sync.
+    hw::FileLock lock(sequences.number(), true, hw::FileLock::IfFree{});
+    if (!lock.held()) return;
     std::string path = bulletin_full_path();
     hw::file_remove_stale_replacements(path, kStaleTemporarySeconds);
     TableCopy now = table_now(sequences);

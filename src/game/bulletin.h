@@ -49,6 +49,8 @@ class TableSequence {
   TableSequence(const TableSequence&) = delete;
   TableSequence& operator=(const TableSequence&) = delete;
   uint64_t raise();
+  // The sequence file's number while it is open, 0 without a bulletin.
+  int number() const { return number_; }
 
  private:
   int number_ = 0;  // the file's number, 0 without a bulletin
@@ -61,7 +63,9 @@ class TableSequence {
 // lock, and only when no newer table's bulletin is there already. A
 // bulletin that cannot be written is passed over with a note for the sysop:
 // the table is what counts, and no caller is cut off for a board's bulletin.
-void write_score_bulletin(const TableCopy& copy);
+// Through the sequence file the table's write opened, so an update opens it
+// once.
+void write_score_bulletin(const TableCopy& copy, const TableSequence& sequence);
 
 // At start: a bulletin behind the table (a node killed between the two) is
 // written again, and the temporary files such a kill left are removed once

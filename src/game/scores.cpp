@@ -174,14 +174,14 @@ void create_score_file() {
   // table it cannot write.
   hw::give_to_directory_owner(score_path());
   std::optional<TableCopy> written;
+  TableSequence sequence;
   {
-    TableSequence sequence;
     // Two nodes may start at once: only the first to get here fills the file.
     hw::FileLock lock(kScoreFile, true);
     if (hw::file_length(kScoreFile) == 0) written = write_table(sequence);
   }
   hw::file_close(kScoreFile);
-  if (written) write_score_bulletin(*written);
+  if (written) write_score_bulletin(*written, sequence);
 }
 
 void write_scores() {
@@ -194,14 +194,14 @@ void write_scores() {
   if (!player_has_a_name() || !game.scores_kept) return;
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
+  TableSequence sequence;
   {
-    TableSequence sequence;
     hw::FileLock lock(kScoreFile, true);
     read_table();  // as it is now: another node may have written meanwhile
     if (enter_player()) written = write_table(sequence);
   }
   hw::file_close(kScoreFile);
-  if (written) write_score_bulletin(*written);
+  if (written) write_score_bulletin(*written, sequence);
 }
 
 namespace {
