@@ -29,6 +29,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -224,6 +226,19 @@ double cpu_seconds(pid_t pid) {
   return ns / 1e9;
 }
 
+// The scheduler's count for a process: seconds it ran, and seconds it was
+// ready to run but waited for a CPU.
+struct Scheduled {
+  double running = 0, queued = 0;
+};
+
+Scheduled scheduled(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double run_ns = 0, wait_ns = 0;
+  in >> run_ns >> wait_ns;
+  return {run_ns / 1e9, wait_ns / 1e9};
+}
+
 long voluntary_switches(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
@@ -315,6 +330,9 @@ struct Ratios {
   double door = 0, floor = 0;  // medians
   std::vector<double> ratios;  // door against floor, round by round
   int rounds = 0;
+  // The door's seconds on a CPU, and waiting for one, during a round: medians
+  // (the search only), to tell the door's own work from a busy machine.
+  double door_cpu = 0, door_queued = 0;
 };
 
 // The same bytes written into a pty in 64 KiB blocks and taken by the same
@@ -402,19 +420,23 @@ Ratios measure_search(int rounds) {
     pty.write_all(type);
   };
   step(" =[> ", "E\r");
-  std::vector<double> door_rates, floor_rates;
+  std::vector<double> door_rates, floor_rates, door_cpu, door_queued;
   for (int round = 0; round < rounds; ++round) {
     step("Selection :", "S\r");
     step("[T]itle >", "C\r");
     step("Enter search string: ", "ZZZZ\r");
     size_t from = r.total();
+    Scheduled before = scheduled(door);
     auto start = Clock::now();
     if (!r.until("No More Questions in the Database to Search!", 600)) fail("the search never ended");
     double took = seconds_since(start);
+    Scheduled after = scheduled(door);
     size_t bytes = r.total() - from;
     step("to Continue ", " ");
     double door_rate = static_cast<double>(bytes) / took;
     double floor_rate = static_cast<double>(bytes) / pty_floor(bytes);
+    door_cpu.push_back(after.running - before.running);
+    door_queued.push_back(after.queued - before.queued);
     door_rates.push_back(door_rate);
     floor_rates.push_back(floor_rate);
     s.ratios.push_back(door_rate / floor_rate);
@@ -422,6 +444,8 @@ Ratios measure_search(int rounds) {
   end(door);
   s.door = median(door_rates);
   s.floor = median(floor_rates);
+  s.door_cpu = median(door_cpu);
+  s.door_queued = median(door_queued);
   s.rounds = rounds;
   return s;
 }
@@ -498,16 +522,17 @@ Stop measure_stop(const char* bps, int rounds) {
 
 // ------------------------------------------------------------ score updates
 
-struct Updates {
-  double median_ms = 0, p99_ms = 0;
-};
-
 // How one node records a score: the door's own update of the table (and,
 // with a bulletin named, the bulletin's), or the floor, a read-modify-write
 // of the same 600 bytes in a plain file under the same kind of lock.
 enum class UpdateKind { Door, DoorWithBulletin, PlainFile };
 
-void node_updates(const std::string& home, int node, int updates, UpdateKind kind, int out_fd) {
+// Every update of a run takes the next number of a count shared by all its
+// nodes as its score, so nearly every one beats the table's lowest place and
+// changes the table (and so is one the bulletin follows), as the end of a
+// game that enters the top ten does.
+void node_updates(const std::string& home, int node, int updates, UpdateKind kind, std::atomic<int>* next_score,
+                  int out_fd) {
   session.home_dir = home;
   session.local_mode = 1;
   session.crlf = "\r\n";
@@ -517,7 +542,7 @@ void node_updates(const std::string& home, int node, int updates, UpdateKind kin
   int plain = kind == UpdateKind::PlainFile ? ::open((home + "PLAIN.SCR").c_str(), O_RDWR | O_CLOEXEC) : -1;
   std::vector<double> ms;
   for (int u = 1; u <= updates; ++u) {
-    game.player_score = u;
+    game.player_score = ++*next_score;
     auto start = Clock::now();
     if (kind == UpdateKind::PlainFile) {
       struct flock fl {};
@@ -538,9 +563,10 @@ void node_updates(const std::string& home, int node, int updates, UpdateKind kin
   if (::write(out_fd, ms.data(), ms.size() * sizeof(double)) < 0) _exit(3);
 }
 
-// nodes processes, started together, each recording `updates` scores.
-Updates measure_updates(int nodes, UpdateKind kind) {
-  constexpr int kUpdates = 40;
+// nodes processes, started together, each recording `updates` scores: the
+// milliseconds of every update, each from the node's call to its return,
+// the wait for the table's lock included.
+std::vector<double> measure_updates(int nodes, int updates, UpdateKind kind) {
   DoorDir dir("/dev/null", 1);
   std::string home = dir.dir();
   {
@@ -548,11 +574,14 @@ Updates measure_updates(int nodes, UpdateKind kind) {
     // shows the top-score banner and its pause.
     std::string table = "MR. TROVELL";
     table.resize(49, ' ');
-    table += "[ 999 ]    ";
+    table += "[99999]    ";
     table.resize(600, ' ');
     std::ofstream(home + "TROVELL/TROVELL.SCR", std::ios::binary) << table;
     std::ofstream(home + "PLAIN.SCR", std::ios::binary) << table;
   }
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) fail("no shared memory");
+  auto* next_score = new (shared) std::atomic<int>(0);
   int gate[2], results[2];
   if (::pipe(gate) != 0 || ::pipe(results) != 0) fail("no pipe");
   std::vector<pid_t> pids;
@@ -563,7 +592,7 @@ Updates measure_updates(int nodes, UpdateKind kind) {
       ::close(gate[1]);
       char c;
       if (::read(gate[0], &c, 1) < 0) _exit(3);
-      node_updates(home, node + 1, kUpdates, kind, results[1]);
+      node_updates(home, node + 1, updates, kind, next_score, results[1]);
       _exit(0);
     }
     pids.push_back(pid);
@@ -576,8 +605,52 @@ Updates measure_updates(int nodes, UpdateKind kind) {
   while (::read(results[0], &v, sizeof v) == sizeof v) ms.push_back(v);
   ::close(results[0]);
   for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
-  if (ms.size() != static_cast<size_t>(nodes * kUpdates)) fail("a node did not finish its updates");
-  return {median(ms), quantile(ms, 0.99)};
+  ::munmap(shared, sizeof(std::atomic<int>));
+  if (ms.size() != static_cast<size_t>(nodes * updates)) fail("a node did not finish its updates");
+  return ms;
+}
+
+struct UpdateFigures {
+  double median_ms = 0, p99_ms = 0;  // over every update of every round
+  std::vector<double> medians;       // round by round
+};
+
+UpdateFigures figures_of(const std::vector<std::vector<double>>& rounds) {
+  UpdateFigures f;
+  std::vector<double> all;
+  for (const auto& r : rounds) {
+    all.insert(all.end(), r.begin(), r.end());
+    f.medians.push_back(median(r));
+  }
+  f.median_ms = median(all);
+  f.p99_ms = quantile(all, 0.99);
+  return f;
+}
+
+struct UpdateComparison {
+  UpdateFigures plain, door, bulletin;
+};
+
+// The three kinds in turn, round after round, each round in another order,
+// so that what the machine does meanwhile weighs on each alike.
+UpdateComparison measure_update_kinds(int nodes, int rounds) {
+  constexpr int kUpdates = 100;
+  const UpdateKind kinds[3] = {UpdateKind::PlainFile, UpdateKind::Door, UpdateKind::DoorWithBulletin};
+  std::vector<std::vector<double>> samples[3];
+  for (int r = 0; r < rounds; ++r)
+    for (int k = 0; k < 3; ++k) {
+      int kind = (k + r) % 3;
+      samples[kind].push_back(measure_updates(nodes, kUpdates, kinds[kind]));
+    }
+  return {figures_of(samples[0]), figures_of(samples[1]), figures_of(samples[2])};
+}
+
+// The ratios of two kinds' medians, round by round.
+std::vector<double> round_ratios(const UpdateFigures& of, const UpdateFigures& against) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < of.medians.size() && i < against.medians.size(); ++i)
+    if (against.medians[i] > 0) ratios.push_back(of.medians[i] / against.medians[i]);
+  return ratios;
 }
 
 // Something that answers a keystroke with its echo: the door at its menu
@@ -966,7 +1039,9 @@ int main(int argc, char** argv) {
       Ratios s = measure_search(3 * rounds);
       double sr = median(s.ratios);
       rows.push_back({"editor search over 32,767 records (no match), caller on STDIO: bytes a second to the caller",
-                      fixed(s.door / 1e6, 2) + " MB/s", fixed(s.floor / 1e6, 2) + " MB/s (pty, 64 KiB writes)",
+                      fixed(s.door / 1e6, 2) + " MB/s (CPU " + fixed(s.door_cpu * 1e3, 1) + " ms, waiting for one " +
+                          fixed(s.door_queued * 1e3, 1) + " ms)",
+                      fixed(s.floor / 1e6, 2) + " MB/s (pty, 64 KiB writes)",
                       fixed(sr, 2) + "x (" + rounds_text(s.ratios) + ")", "at least 0.9x", sr >= 0.9});
     }
 
@@ -994,27 +1069,21 @@ int main(int argc, char** argv) {
     if (wanted("scores")) {
       for (int nodes : {8, 32}) {
         std::fprintf(stderr, "score updates, %d nodes at once...\n", nodes);
-        // In turn, three times, so that what the machine does meanwhile
-        // weighs on each alike; the medians of the three.
-        std::vector<double> plain_med, plain_p99, door_med, door_p99, bull_med, bull_p99;
-        for (int r = 0; r < 3; ++r) {
-          Updates p = measure_updates(nodes, UpdateKind::PlainFile);
-          Updates d = measure_updates(nodes, UpdateKind::Door);
-          Updates b = measure_updates(nodes, UpdateKind::DoorWithBulletin);
-          plain_med.push_back(p.median_ms), plain_p99.push_back(p.p99_ms);
-          door_med.push_back(d.median_ms), door_p99.push_back(d.p99_ms);
-          bull_med.push_back(b.median_ms), bull_p99.push_back(b.p99_ms);
-        }
+        UpdateComparison c = measure_update_kinds(nodes, std::max(3, rounds / 2));
         std::string n = std::to_string(nodes);
-        double pm = median(plain_med), pp = median(plain_p99), dm = median(door_med), dp = median(door_p99),
-               bm = median(bull_med), bp = median(bull_p99);
-        rows.push_back({"score update, " + n + " nodes at once, no bulletin: median / p99",
-                        fixed(dm, 2) + " / " + fixed(dp, 2) + " ms",
-                        fixed(pm, 2) + " / " + fixed(pp, 2) + " ms (plain file, same lock)",
-                        fixed(dm / pm, 2) + "x / " + fixed(dp / pp, 2) + "x", "", true});
-        rows.push_back({"score update, " + n + " nodes at once, with a bulletin: median / p99",
-                        fixed(bm, 2) + " / " + fixed(bp, 2) + " ms", fixed(dm, 2) + " / " + fixed(dp, 2) + " ms (no bulletin)",
-                        fixed(bm / dm, 2) + "x / " + fixed(bp / dp, 2) + "x", "median at most 1.5x", bm / dm <= 1.5});
+        auto ms = [](const UpdateFigures& f) { return fixed(f.median_ms, 3) + " / " + fixed(f.p99_ms, 2) + " ms"; };
+        auto ratios = [&](const UpdateFigures& f, const UpdateFigures& against) {
+          return fixed(f.median_ms / against.median_ms, 2) + "x / " + fixed(f.p99_ms / against.p99_ms, 2) + "x (" +
+                 rounds_text(round_ratios(f, against)) + ")";
+        };
+        rows.push_back({"score update, " + n + " nodes at once, no bulletin: median / p99", ms(c.door),
+                        ms(c.plain) + " (plain file, same lock)", ratios(c.door, c.plain), "", true});
+        rows.push_back({"score update, " + n + " nodes at once, with a bulletin: median / p99", ms(c.bulletin),
+                        ms(c.plain) + " (plain file, same lock)", ratios(c.bulletin, c.plain), "", true});
+        double against_door = c.bulletin.median_ms / c.door.median_ms;
+        rows.push_back({"score update, " + n + " nodes at once, with a bulletin against without: median / p99",
+                        ms(c.bulletin), ms(c.door) + " (no bulletin)", ratios(c.bulletin, c.door),
+                        "median at most 1.5x", against_door <= 1.5});
       }
     }
 
