@@ -1,10 +1,13 @@
 // The serial driver over a real pty: the test is the caller on the master.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "hw/host/clock.h"
@@ -378,6 +381,61 @@ TEST_F(CommTest, ACallerThatStopsReadingIsALostCarrierAfterAMinute) {
   // taken starts the minute afresh; the test's clock runs far ahead of that.
   EXPECT_GE(clock.monotonic_seconds() - start, hw::kSendStallSeconds);
   EXPECT_LT(clock.monotonic_seconds() - start, 2 * hw::kSendStallSeconds);
+}
+
+// A line of unknown speed whose descriptor is a pipe the test keeps full or
+// empties: its writes are counted, and one made while the pipe is full
+// waits for it (wait_to_send) before it goes, as a caller who reads slowly
+// makes the door wait.
+class PipeLine : public hw::Line {
+ public:
+  explicit PipeLine(int write_end, int& sends) : fd_(write_end), sends_(sends) {}
+  int fd() const override { return fd_; }
+  bool send(std::string_view) override {
+    ++sends_;
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 0) hw::wait_to_send(fd_);
+    return true;
+  }
+  long receive(uint8_t*, size_t) override { return 0; }
+  bool carrier() override { return true; }
+  void release() override {}
+
+ private:
+  int fd_;
+  int& sends_;
+};
+
+TEST_F(CommTest, ALineOfUnknownSpeedIsLookedAtBeforeAPieceOnlyOnceItMadeTheDoorWait) {
+  testing_support::FakeClock clock;
+  hw::set_clock(&clock);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
+  std::string block(65536, 'x');
+  while (::write(pipe_ends[1], block.data(), block.size()) > 0) {
+  }
+  int sends = 0;
+  hw::comm_attach(std::make_unique<PipeLine>(pipe_ends[1], sends));
+  const std::string piece(hw::kGatherBytes, 'y');
+
+  hw::comm_send_latest(piece);
+  hw::comm_push();
+  EXPECT_EQ(sends, 1) << "a line that never made the door wait is written at once, full or not";
+  hw::comm_send_latest(piece);
+  hw::comm_push();
+  EXPECT_EQ(sends, 1) << "the last piece waited: the full line is looked at and the piece kept";
+  EXPECT_EQ(hw::comm_unsent(), piece.size());
+  EXPECT_FALSE(hw::comm_caught_up());
+
+  char sink[65536];
+  while (::read(pipe_ends[0], sink, sizeof sink) > 0) {
+  }
+  hw::comm_push();
+  EXPECT_EQ(sends, 2) << "the look finds room: the piece goes";
+  EXPECT_EQ(hw::comm_unsent(), 0u);
+  COMCLOSE();
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 }  // namespace
