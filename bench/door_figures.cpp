@@ -57,11 +57,11 @@
 #include <thread>
 #include <vector>
 
+#include "door/session.h"
 #include "game/game.h"
 #include "hw/console/console.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 
 extern char** environ;
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "door/ansi.h"
+#include "door/drive.h"
 #include "door/input.h"
 #include "door/more.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
-#include "quizdb/drive.h"
-#include "setup/session.h"
 
 namespace {
 

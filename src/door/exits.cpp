@@ -2,12 +2,12 @@
 
 #include "door/ansi.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 
 void LEAVE(int exit_status) {
   ansi_print(ansi::kCyan);

@@ -9,15 +9,15 @@
 #include "door/exits.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/shell.h"
 #include "door/status.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
 #include "hw/host/clock.h"
 #include "hw/host/wait.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "door/ansi.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "door/access.h"
 #include "door/ansi.h"
 #include "door/more.h"
-#include "hw/line/comm.h"
+#include "door/session.h"
 #include "hw/console/console.h"
-#include "quizdb/access.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 
 namespace {
 

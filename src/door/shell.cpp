@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/drive.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/status.h"
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
 #include "hw/console/terminal.h"
-#include "hw/line/comm.h"
 #include "hw/host/process.h"
+#include "hw/line/comm.h"
 #include "hw/watch/watch_server.h"
-#include "quizdb/drive.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
-#include "setup/session.h"
 
 namespace {
 

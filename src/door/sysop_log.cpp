@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "door/session.h"
 #include "hw/host/clock.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/ownership.h"
 #include "hw/host/sysop_channels.h"
-#include "setup/session.h"
 
 namespace {
 

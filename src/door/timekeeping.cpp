@@ -10,9 +10,9 @@
 #include "door/exits.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "hw/console/console.h"
 #include "hw/host/wait.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "door/ansi.h"
 #include "door/numbers.h"
+#include "door/session.h"
 #include "game/game.h"
 #include "game/sysop_note.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/ownership.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 
 namespace {
 

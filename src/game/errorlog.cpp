@@ -6,15 +6,15 @@
 
 #include "door/ansi.h"
 #include "door/numbers.h"
+#include "door/session.h"
 #include "door/sysop_log.h"
 #include "door/timekeeping.h"
 #include "game/game.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/line/comm.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 
 namespace {
 

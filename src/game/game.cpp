@@ -1,29 +1,29 @@
-#include "game/game.h"
 #include "game/bulletin.h"
+#include "game/game.h"
 #include "game/sysop_note.h"
 
 #include <new>
 
+#include "door/access.h"
 #include "door/ansi.h"
 #include "door/exits.h"
 #include "door/input.h"
+#include "door/more.h"
 #include "door/numbers.h"
 #include "door/output.h"
-#include "door/more.h"
-#include "door/sysop_log.h"
+#include "door/session.h"
 #include "door/status.h"
+#include "door/sysop_log.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
 #include "hw/host/sysop_channels.h"
+#include "hw/line/comm.h"
 #include "hw/watch/watch_server.h"
-#include "quizdb/access.h"
 #include "quizdb/editor.h"
 #include "quizdb/game_state.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 
 namespace {
 

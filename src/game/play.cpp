@@ -10,12 +10,12 @@
 #include "door/input.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "game/game.h"
-#include "hw/host/clock.h"
 #include "hw/console/console.h"
+#include "hw/host/clock.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 
 namespace {
 

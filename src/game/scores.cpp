@@ -15,19 +15,19 @@
 #include <optional>
 #include <string>
 
+#include "door/access.h"
 #include "door/ansi.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "game/bulletin.h"
 #include "game/game.h"
-#include "hw/host/files.h"
 #include "hw/console/console.h"
-#include "quizdb/access.h"
+#include "hw/host/files.h"
 #include "hw/host/ownership.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "door/more.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "game/game.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 
 namespace {
 

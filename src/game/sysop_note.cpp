@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "door/session.h"
 #include "hw/host/clock.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "setup/session.h"
 
 namespace {
 

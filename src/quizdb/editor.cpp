@@ -12,12 +12,12 @@
 #include "door/more.h"
 #include "door/numbers.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "hw/console/console.h"
-#include "hw/line/comm.h"
 #include "hw/host/errors.h"
+#include "hw/line/comm.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 
 namespace {
 

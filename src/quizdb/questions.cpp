@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 
 GameState game;
 

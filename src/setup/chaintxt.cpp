@@ -1,10 +1,10 @@
 // CHAIN.TXT: one value a line. The caller's time comes in seconds, and the
 // ANSI line is a number that is taken as it stands.
+#include "door/access.h"
 #include "door/numbers.h"
-#include "quizdb/access.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // DOOR32.SYS: eleven lines, written by boards that hand their door an open
 // line (a telnet socket or a serial device) instead of a port number.
+#include "door/access.h"
 #include "door/input.h"
 #include "door/numbers.h"
-#include "quizdb/access.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

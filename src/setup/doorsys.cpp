@@ -1,11 +1,11 @@
 // DOOR.SYS: one value a line. Boards write anything from 29 to 52 lines, so
 // only the lines up to the downloads count must be there; the main directory
 // and the sysop's name further down are taken when the file has them.
+#include "door/access.h"
 #include "door/input.h"
-#include "quizdb/access.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

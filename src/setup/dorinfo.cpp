@@ -1,10 +1,10 @@
 // DORINFO1.DEF and its siblings: one value a line, the caller's two names on
 // lines of their own, the speed at the start of a line like 2400 BAUD,N,8,1.
-#include "quizdb/access.h"
+#include "door/access.h"
 #include "door/numbers.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

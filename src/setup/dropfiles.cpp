@@ -4,10 +4,10 @@
 
 #include "door/input.h"
 #include "door/numbers.h"
+#include "door/session.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "setup/drop_text.h"
-#include "setup/session.h"
 
 // ---------------------------------------------------------------- text files
 

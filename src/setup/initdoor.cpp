@@ -5,29 +5,29 @@
 #include <cstdlib>
 #include <vector>
 
+#include "door/access.h"
 #include "door/ansi.h"
 #include "door/exits.h"
 #include "door/input.h"
 #include "door/numbers.h"
 #include "door/output.h"
-#include "door/sysop_log.h"
+#include "door/session.h"
 #include "door/status.h"
+#include "door/sysop_log.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/host/wait.h"
+#include "hw/line/comm.h"
 #include "hw/line/serial.h"
 #include "hw/line/socket_line.h"
 #include "hw/line/stdio_keys_filter.h"
 #include "hw/line/stdio_line.h"
 #include "hw/line/telnet_filter.h"
 #include "hw/line/utf8_filter.h"
-#include "hw/host/wait.h"
-#include "quizdb/access.h"
 #include "setup/charset_probe.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

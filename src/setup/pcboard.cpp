@@ -2,11 +2,11 @@
 // binary: fixed offsets, 16-bit little-endian integers, blank-padded text.
 // The board keeps them in the node's drop directory whatever file name the
 // node's line gives, and PCBOARD.DAT there names the user file.
+#include "door/access.h"
 #include "door/numbers.h"
-#include "quizdb/access.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // of 0 rather than by the port, and names no sysop. The lines it skips are
 // never converted: boards write values there that fit no field of the
 // original layout (4294967295 downloads a day, kilobyte counts past 2^31).
+#include "door/access.h"
 #include "door/numbers.h"
-#include "quizdb/access.h"
+#include "door/session.h"
 #include "setup/drop_text.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

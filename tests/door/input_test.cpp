@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "door/input.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
-#include "support/fake_clock.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
-#include "setup/session.h"
+#include "support/fake_clock.h"
 #include "support/fresh_door.h"
 #include "support/scripted_keyboard.h"
 

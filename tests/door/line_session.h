@@ -10,17 +10,17 @@
 #include <string>
 
 #include "door/exits.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 #include "support/fake_clock.h"
+#include "support/fresh_door.h"
 #include "support/memory_line.h"
 #include "support/pty_caller.h"
-#include "support/fresh_door.h"
 
 namespace testing_support {
 

@@ -2,11 +2,11 @@
 // and the output routines' effect on both screens.
 #include <gtest/gtest.h>
 
+#include "door/access.h"
 #include "door/output.h"
-#include "hw/line/comm.h"
+#include "door/session.h"
 #include "hw/console/console.h"
-#include "quizdb/access.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 #include "support/fresh_door.h"
 #include "support/memory_line.h"
 

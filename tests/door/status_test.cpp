@@ -6,12 +6,12 @@
 
 #include "door/input.h"
 #include "door/line_session.h"
+#include "door/session.h"
 #include "door/status.h"
 #include "door/timekeeping.h"
-#include "hw/host/clock.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
-#include "setup/session.h"
+#include "hw/host/clock.h"
 #include "support/fresh_door.h"
 #include "support/scripted_keyboard.h"
 

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <functional>
 
+#include "door/session.h"
 #include "e2e/remote_door.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
-#include "support/pty_caller.h"
 #include "hw/host/signals.h"
-#include "setup/session.h"
+#include "hw/line/comm.h"
 #include "support/door_harness.h"
+#include "support/pty_caller.h"
 
 namespace {
 

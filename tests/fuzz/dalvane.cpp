@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/session.h"
 #include "fuzz/support/door_state.h"
 #include "fuzz/support/fuzz_check.h"
 #include "hw/console/console.h"
@@ -18,7 +19,6 @@
 #include "hw/line/comm.h"
 #include "setup/drop_files.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 #include "setup/switches.h"
 
 namespace {

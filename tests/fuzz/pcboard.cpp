@@ -3,12 +3,12 @@
 // user file that PCBOARD.DAT names.
 #include <string>
 
+#include "door/session.h"
 #include "fuzz/support/door_state.h"
 #include "fuzz/support/fuzz_check.h"
 #include "hw/host/errors.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

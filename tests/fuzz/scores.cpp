@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "fuzz/support/door_state.h"
 #include "fuzz/support/fuzz_check.h"
@@ -15,7 +16,6 @@
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 
 namespace {
 

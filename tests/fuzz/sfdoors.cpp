@@ -1,8 +1,8 @@
 // SFDOORS.DAT as boards write it, cut short or damaged.
+#include "door/session.h"
 #include "fuzz/support/drop_reading.h"
 #include "fuzz/support/fuzz_check.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace {
 

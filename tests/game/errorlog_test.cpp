@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_keyboard.h"
 #include "door/line_session.h"
+#include "door/session.h"
 #include "game/game.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
+#include "support/scripted_keyboard.h"
 
 namespace fs = std::filesystem;
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "hw/line/comm.h"
+#include "door/session.h"
 #include "hw/console/keys.h"
+#include "hw/line/comm.h"
 #include "quizdb/editor_script.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 
 namespace {
 

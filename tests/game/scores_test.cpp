@@ -13,16 +13,16 @@
 #include <thread>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "game/bulletin.h"
 #include "game/game.h"
-#include "hw/host/clock.h"
 #include "hw/console/console.h"
+#include "hw/host/clock.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 

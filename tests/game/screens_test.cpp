@@ -5,10 +5,10 @@
 #include <array>
 
 #include "door/output.h"
+#include "door/session.h"
 #include "game/game.h"
 #include "game/quiz_caller.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 #include "support/fresh_door.h"
 
 namespace {

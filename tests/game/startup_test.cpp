@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "door/session.h"
 #include "hw/console/console.h"
 #include "quizdb/game_state.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 
 namespace {

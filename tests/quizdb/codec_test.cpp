@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 

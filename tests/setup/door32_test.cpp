@@ -14,19 +14,19 @@
 #include <map>
 #include <memory>
 
+#include "door/session.h"
 #include "game/game.h"
-#include "hw/host/wait.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "support/pty_caller.h"
+#include "hw/host/wait.h"
+#include "hw/line/comm.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
+#include "support/pty_caller.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "door/session.h"
 #include "game/game.h"
 #include "hw/host/errors.h"
 #include "hw/line/comm.h"
 #include "setup/drop_files.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "door/session.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "setup/dropfiles.h"
-#include "setup/session.h"
-#include "support/door_harness.h"
 #include "setup/drop_files.h"
+#include "setup/dropfiles.h"
+#include "support/door_harness.h"
 #include "support/fresh_door.h"
 
 namespace {

@@ -7,18 +7,18 @@
 #include <cstdlib>
 #include <map>
 
+#include "door/session.h"
 #include "door/timekeeping.h"
 #include "game/game.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "support/pty_caller.h"
+#include "hw/line/comm.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
 #include "setup/initdoor.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
+#include "support/pty_caller.h"
 
 namespace {
 

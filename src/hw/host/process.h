@@ -1,6 +1,6 @@
 // The door's own process as the host sees it: its current directory, and the
 // programs it runs for the sysop on its own terminal. The sysop's DOS shell
-// (door/shell) and DRIVE (quizdb/drive) are the callers.
+// (door/shell) and DRIVE (door/drive) are the callers.
 #pragma once
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "door/session.h"
 #include "hw/host/files.h"
-#include "setup/session.h"
 
 namespace fuzz {
 

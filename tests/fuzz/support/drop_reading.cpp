@@ -1,11 +1,11 @@
 #include "fuzz/support/drop_reading.h"
 
+#include "door/session.h"
 #include "fuzz/support/door_state.h"
 #include "fuzz/support/fuzz_check.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "setup/dropfiles.h"
-#include "setup/session.h"
 
 namespace fuzz {
 namespace {

@@ -1,12 +1,12 @@
-#include "quizdb/drive.h"
+#include "door/drive.h"
 
 #include <algorithm>
 #include <string>
 
 #include "door/numbers.h"
+#include "door/session.h"
 #include "hw/console/console.h"
 #include "hw/host/process.h"
-#include "setup/session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "quizdb/access.h"
+#include "door/access.h"
 
 #include "hw/host/files.h"
 

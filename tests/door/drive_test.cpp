@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "door/drive.h"
+#include "door/session.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
-#include "quizdb/drive.h"
-#include "setup/session.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 

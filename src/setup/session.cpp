@@ -1,3 +1,0 @@
-#include "setup/session.h"
-
-Session session;
