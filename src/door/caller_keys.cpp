@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEsc = hw::key::kEscape;
 
 bool parameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }     // digits ; : < = > ?
 bool intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }  // blank ! " # ... /

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "hw/console/keys.h"
+
 class CallerKeys {
  public:
   // A begun sequence waits this long for its next byte: well above the gaps
@@ -30,7 +32,7 @@ class CallerKeys {
   static constexpr double kPauseSeconds = 0.5;
   // What a whole sequence is handed out as: one key press that types nothing.
   static constexpr int16_t kSequence = -3;
-  static constexpr int16_t kEscape = 27;
+  static constexpr int16_t kEscape = hw::key::kEscape;
 
   // One byte from the caller. A NUL is no key (line padding, a telnet CR NUL).
   // The keys it completes are to be taken (next) before the next byte.

@@ -10,19 +10,17 @@
 #include "door/session.h"
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
+#include "hw/console/keys.h"
 
 namespace {
 
 constexpr int kWrapColumn = 75;
 constexpr size_t kChatLineLength = 90;
-constexpr int16_t kEscape = 27;
-constexpr int16_t kCtrlX = 24;
-constexpr int16_t kBackspace = 8;
-constexpr int16_t kDelete = 127;
+namespace key = hw::key;
 
-bool accepted(int16_t ch) { return (ch >= 32 && ch <= 255) || ch == kBackspace || ch == kKeyEnter; }
-bool ends_chat(int16_t ch) { return ch == kEscape || ch == kCtrlX; }
-bool erases(int16_t ch) { return ch == kBackspace || ch == kDelete; }
+bool accepted(int16_t ch) { return (ch >= 32 && ch <= 255) || ch == key::kBackspace || ch == key::kEnter; }
+bool ends_chat(int16_t ch) { return ch == key::kEscape || ch == key::kCtrlX; }
+bool erases(int16_t ch) { return ch == key::kBackspace || ch == key::kRubout; }
 
 // The word being typed is what stands on the current line after its last
 // blank, taken from the line as shown, so nothing erased and nothing of an
@@ -145,10 +143,10 @@ void DOCHAT() {
 
 void chat_char(int16_t& ch) {
   // A blank at the end of a full line ends the line instead of showing.
-  if (ch == ' ' && session.chat_column >= kWrapColumn) ch = kKeyEnter;
+  if (ch == ' ' && session.chat_column >= kWrapColumn) ch = key::kEnter;
   if (erases(ch))
     erase_last();
-  else if (ch == kKeyEnter)
+  else if (ch == key::kEnter)
     end_line();
   else if (session.chat_column >= kWrapColumn)
     wrap_with(ch);

@@ -39,13 +39,13 @@ int16_t start_chat() {
   if (session.chat_active != 0) return 0;
   ++breaks;
   DOCHAT();
-  return 13;
+  return key::kEnter;
 }
 
 int16_t start_shell() {
   int16_t result = dos_shell();
   // A shell refused (no terminal to lend) has only left a note.
-  if (result == kKeyEnter) ++breaks;
+  if (result == key::kEnter) ++breaks;
   return result;
 }
 
@@ -241,9 +241,6 @@ void forget_caller_keys() {
 
 namespace {
 
-constexpr int16_t kBackspaceKey = 8;
-constexpr int16_t kDeleteKey = 127;  // what most terminals send for Backspace
-
 // The keys of one line: echoed, erased, ended by Enter. With a screen to
 // keep whole, a sysop's break draws it again and the line goes on.
 void edit_line(std::string& field, FieldScreen* screen) {
@@ -272,14 +269,14 @@ void edit_line(std::string& field, FieldScreen* screen) {
         screen->redraw(typed());
       } while (breaks != breaks_before);
       ansi_print(ansi::kBrightWhite);
-      if (k == kKeyEnter) continue;
+      if (k == key::kEnter) continue;
     }
     if (k == kKeyStatusChanged) {
       ansi_print(ansi::kBrightWhite);
       continue;
     }
-    if (k == kKeyEnter) break;
-    if (k == kBackspaceKey || k == kDeleteKey) {
+    if (k == key::kEnter) break;
+    if (k == key::kBackspace || k == key::kRubout) {
       if (position > 0) {
         erase_chars(1);
         --position;

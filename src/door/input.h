@@ -7,13 +7,16 @@
 #include <functional>
 #include <string>
 
-// Key codes beyond the characters.
+#include "door/caller_keys.h"
+#include "hw/console/keys.h"
+
+// What poll_key hands out: a key in the numbering of hw/console/keys.h, or
+// one of these, which are no key.
 constexpr int16_t kKeyNothing = 0;
-constexpr int16_t kKeyEnter = 13;
 constexpr int16_t kKeyStatusChanged = -2;
 // A cursor, editing or function key of the caller's terminal, its escape
 // sequence taken whole (door/caller_keys.h): one key press that types nothing.
-constexpr int16_t kKeyCallerSequence = -3;
+constexpr int16_t kKeyCallerSequence = CallerKeys::kSequence;
 
 int16_t poll_key();
 // The caller's next whole key press, or 0; the local keyboard is not looked

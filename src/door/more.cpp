@@ -14,8 +14,11 @@ namespace {
 // Home, End, PgDn, PgUp and F1 to F10, by scan code alone: the keypad digits
 // that share these scan codes are taken too, and thrown away.
 bool served_at_line_end(int key) {
-  int scan = hw::key::scan_code(key);
-  return scan == 71 || scan == 79 || scan == 81 || scan == 73 || (scan >= 59 && scan <= 68);
+  using hw::key::scan_code;
+  int scan = scan_code(key);
+  return scan == scan_code(hw::key::kHome) || scan == scan_code(hw::key::kEnd) ||
+         scan == scan_code(hw::key::kPgDn) || scan == scan_code(hw::key::kPgUp) ||
+         (scan >= scan_code(hw::key::kF1) && scan <= scan_code(hw::key::kF10));
 }
 
 const char* const kPromptAnsi =
@@ -25,7 +28,8 @@ const char* const kPromptPlain = "                         Press [ Any Key ] to 
 // A cursor or function key of the caller's continues too, and leaves nothing
 // of its sequence for the next prompt; an Escape does not.
 bool continues(int16_t k) {
-  return (k >= 32 && k <= 126) || k == 11 || k == 24 || k == 13 || k == kKeyCallerSequence;
+  return (k >= 32 && k <= 126) || k == hw::key::kCtrlK || k == hw::key::kCtrlX || k == hw::key::kEnter ||
+         k == kKeyCallerSequence;
 }
 
 }  // namespace
@@ -45,7 +49,7 @@ void more_prompt() {
       if (KEYREADY() != 0) last = KEYREAD();
       if (session.local_mode == 0 && COMEMPTY() == 0) last = next_caller_key();
     }
-    if (last != 11 && last != 24) return;
+    if (last != hw::key::kCtrlK && last != hw::key::kCtrlX) return;
   }
   session.last_key_seconds = GETTIME();
 }

@@ -9,6 +9,7 @@
 #include "door/status.h"
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
+#include "hw/console/keys.h"
 #include "hw/console/terminal.h"
 #include "hw/host/process.h"
 #include "hw/line/comm.h"
@@ -61,5 +62,5 @@ int16_t dos_shell() {
   session.last_key_seconds = GETTIME();
   TIMCRED(0);
   color_print(session.crlf + "I'm Back!", kBell, kEndLine);
-  return 13;
+  return hw::key::kEnter;
 }

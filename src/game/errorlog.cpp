@@ -11,6 +11,7 @@
 #include "door/timekeeping.h"
 #include "game/game.h"
 #include "hw/console/console.h"
+#include "hw/console/keys.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/line/comm.h"
@@ -56,11 +57,11 @@ void wait_for_local_enter() {
   size_t typed = 0;
   for (;;) {
     int k = KEYREAD();
-    if (k == 13) break;
-    if (k == 8 && typed > 0) {
+    if (k == hw::key::kEnter) break;
+    if (k == hw::key::kBackspace && typed > 0) {
       hw::write_local("\b \b");
       --typed;
-    } else if (k >= 32 && k <= 255 && k != 127) {
+    } else if (k >= 32 && k <= 255 && k != hw::key::kRubout) {
       hw::write_local(std::string(1, static_cast<char>(k)));
       ++typed;
     }

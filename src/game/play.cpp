@@ -13,6 +13,7 @@
 #include "door/session.h"
 #include "game/game.h"
 #include "hw/console/console.h"
+#include "hw/console/cursor_position.h"
 #include "hw/host/clock.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
@@ -160,8 +161,6 @@ int field_row(const Quiz& q) { return q.asking_title ? kTitleRow : kActorRow; }
 // For what only the sysop's screen gets: the colour the caller's would get.
 std::string colour(const char* sequence) { return session.ansi_mode == 1 ? sequence : ""; }
 
-std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
-
 // The door's message on one line of the frame: its line ends dropped, centred.
 std::string note_line(const std::string& text) {
   std::string line;
@@ -178,7 +177,8 @@ void show_note_in_frame(const Quiz& q) {
   int col = static_cast<int>(hw::kCols - line.size()) / 2 + 1;
   std::string blank(hw::kCols - 1, ' ');
   if (q.door_note_sysop_only) {
-    hw::write_local(cursor_to(kNoteRow, 1) + blank + cursor_to(kNoteRow, col) + colour(ansi::kBrightRed) + line);
+    hw::write_local(hw::cursor_position(kNoteRow, 1) + blank + hw::cursor_position(kNoteRow, col) +
+                    colour(ansi::kBrightRed) + line);
     return;
   }
   GOTOXY(kNoteRow, 1);
@@ -190,7 +190,7 @@ void show_note_in_frame(const Quiz& q) {
 
 void cursor_back(int row, int col, bool sysop_only) {
   if (sysop_only) {
-    hw::write_local(cursor_to(row, col) + colour(ansi::kBrightWhite));
+    hw::write_local(hw::cursor_position(row, col) + colour(ansi::kBrightWhite));
     return;
   }
   GOTOXY(static_cast<int16_t>(row), static_cast<int16_t>(col));

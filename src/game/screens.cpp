@@ -18,6 +18,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "game/game.h"
+#include "hw/console/cursor_position.h"
 #include "quizdb/game_state.h"
 
 namespace {
@@ -105,8 +106,7 @@ class Picture {
     std::string text;
     for (int row = 1; row <= Rows; ++row) {
       if (row > 1 && joined_by_crlf) text += session.crlf;
-      text += "\x1b[" + std::to_string(top_row + row - 1);
-      text += first_col == 1 ? "H" : ";" + std::to_string(first_col) + "H";
+      text += hw::cursor_position_short(top_row + row - 1, first_col);
       int current = -1;
       for (int col = first_col; col <= Cols; ++col) {
         if (paint_[row][col] != current) {

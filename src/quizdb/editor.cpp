@@ -14,6 +14,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "hw/console/console.h"
+#include "hw/console/keys.h"
 #include "hw/host/errors.h"
 #include "hw/line/comm.h"
 #include "quizdb/game_state.h"
@@ -257,7 +258,7 @@ class SearchStop {
   bool requested() {
     if (KEYREADY() != 0) {
       int16_t k = poll_key();
-      if (k == 'Q' || k == kEscape) return true;
+      if (k == 'Q' || k == hw::key::kEscape) return true;
       seen_ = 0;  // a chat the key started may have taken the caller's bytes
     }
     hw::comm_look_for_input();
@@ -265,13 +266,11 @@ class SearchStop {
   }
 
  private:
-  static constexpr int kEscape = 27;
-
   // Only what came since the last look is read. A cursor or function key
   // (ESC [ or ESC O) is not an Escape.
   bool caller_typed_stop() {
     for (int b; (b = hw::comm_peek(seen_)) >= 0; ++seen_) {
-      if (b == 'Q' || b == 'q' || (b == kEscape && !starts_a_key(hw::comm_peek(seen_ + 1)))) {
+      if (b == 'Q' || b == 'q' || (b == hw::key::kEscape && !starts_a_key(hw::comm_peek(seen_ + 1)))) {
         hw::comm_skip(seen_ + 1);
         return true;
       }

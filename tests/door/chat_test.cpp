@@ -57,7 +57,7 @@ class ChatTest : public LineSession {
 
 TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
   script.type("Hi").caller("yo").type(hw::key::kEscape);
-  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kCyan + kGreeting + kGreen + "Hi" + kWhite + "yo" + kGreen + kYellow);
   EXPECT_EQ(session.chat_active, 0);
   // On the local screen: the greeting, then each side's letters in its colour.
@@ -71,7 +71,7 @@ TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
 TEST_F(ChatTest, APlainCallerGetsNoColourSequences) {
   session.ansi_mode = 0;
   script.caller("ok").type(24);
-  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kGreeting + "ok");
 }
 
@@ -243,7 +243,7 @@ TEST_P(ChatEndTest, EndsOnlyOnTheLastKeyOfAPass) {
     script.type(c.burst);
   }
   script.type(hw::key::kEscape);  // ends a chat that went on
-  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(script.steps_left(), c.ends ? 1u : 0u);
 }
 
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChatTest, ACallersCursorKeyIsDroppedWholeAndOnlyALoneEscapeEndsTheChat) {
   script.caller("\x1b[A").caller("\x1b").caller("O").caller("B").caller("ok").caller("\x1b").then([] {});
   script.type(hw::key::kEscape);  // a chat the caller did not end
-  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(after_greeting(), kWhite + "ok" + kWhite + kYellow) << "the Escape's pass has its colour too";
   EXPECT_EQ(script.steps_left(), 1u) << "the caller's lone Escape ended the chat";
 }
@@ -301,7 +301,7 @@ TEST_F(ChatTest, TheChatsMinutesAreGivenBackAndNoLimitRunsMeanwhile) {
     EXPECT_EQ(session.minutes_left, 28) << "the clock stands still for the caller";
     script.type_ahead(hw::key::kEscape);
   });
-  EXPECT_EQ(chat(), kKeyEnter);
+  EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(session.time_adjust, 7);
   EXPECT_EQ(session.minutes_left, 28);
   EXPECT_EQ(session.last_key_seconds, GETTIME());

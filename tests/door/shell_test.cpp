@@ -116,7 +116,7 @@ TEST_F(ShellTest, TheCallerIsToldAndTheDoorComesBackWhereItWas) {
   int16_t minutes_before = session.minutes_left;
   STATUS(2);
   SENDTEXT("Question 3");
-  EXPECT_EQ(press_f5(), kKeyEnter);
+  EXPECT_EQ(press_f5(), hw::key::kEnter);
   EXPECT_EQ(log, "suspend;resume;");
   EXPECT_EQ(read_file(door.path("ran")), cwd_ + "\n") << "the shell starts in the door's directory";
   EXPECT_EQ(fs::current_path().string(), cwd_);
@@ -145,7 +145,7 @@ TEST_F(ShellTest, WithoutATerminalTheSysopIsToldAndNothingRuns) {
 
 TEST_F(ShellTest, AShellThatCannotStartStillBringsTheDoorBack) {
   setenv("SHELL", door.path("no-such-shell").c_str(), 1);
-  EXPECT_EQ(press_f5(), kKeyEnter);
+  EXPECT_EQ(press_f5(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kNotice + kBack);
   EXPECT_TRUE(screen_shows("could not be started"));
 }
@@ -167,7 +167,7 @@ TEST_F(ShellTest, TheSysopsF5GoesBeforeAWaitingCallerByteWhichWaits) {
   session.page_length = 23;  // with none, the line ends after the shell would throw type-ahead away
   ASSERT_TRUE(testing_support::arrive(caller, "z"));
   script.type_ahead(hw::key::kF5);
-  EXPECT_EQ(poll_key(), kKeyEnter);
+  EXPECT_EQ(poll_key(), hw::key::kEnter);
   EXPECT_TRUE(door.exists("ran"));
   EXPECT_EQ(poll_key(), 'Z');
 }
@@ -182,7 +182,7 @@ TEST_F(ShellTest, AShellInsideAChatGivesBackTheWholeChatOnce) {
     clock.advance(3 * 60);
     script.type_ahead(hw::key::kEscape);
   });
-  EXPECT_EQ(poll_key(), kKeyEnter);
+  EXPECT_EQ(poll_key(), hw::key::kEnter);
   EXPECT_TRUE(door.exists("ran"));
   EXPECT_EQ(session.time_adjust, 10);
   EXPECT_EQ(session.chat_active, 0);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "hw/console/cursor_position.h"
 #include "hw/host/clock.h"
 #include "hw/line/comm.h"
 #include "hw/host/wait.h"
@@ -88,7 +89,7 @@ void SENDTEXT(std::string_view text) {
 
 void GOTOXY(int16_t row, int16_t col) {
   hw::local_screen().set_cursor(row, col);
-  if (hw::remote()) SENDRAW("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  if (hw::remote()) SENDRAW(hw::cursor_position(row, col));
 }
 
 void SETLOCAL(const int16_t* flag) { hw::local_flag = flag; }

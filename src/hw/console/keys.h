@@ -4,9 +4,13 @@
 
 namespace hw::key {
 
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
+constexpr int kCtrlK = 11;
+constexpr int kEnter = 13;
+constexpr int kCtrlX = 24;
+constexpr int kEscape = 27;
+// DEL, what most terminals send for Backspace.
+constexpr int kRubout = 127;
 
 constexpr int kF1 = 315;  // F1..F10 are 315..324
 constexpr int kF5 = 319;
