@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "hw/line/utf8_filter.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 #include "support/tcp_pair.h"
 

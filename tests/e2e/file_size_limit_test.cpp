@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
+#include "support/door_process.h"
 
 namespace {
 

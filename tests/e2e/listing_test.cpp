@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/door_process.h"
 #include "e2e/remote_door.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 
 namespace {

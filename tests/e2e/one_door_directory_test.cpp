@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
+#include "support/door_process.h"
 #include "support/tcp_pair.h"
 
 namespace {

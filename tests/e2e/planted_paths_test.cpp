@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/door_process.h"
 #include "e2e/remote_door.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "e2e/door_process.h"
 #include "support/door_harness.h"
+#include "support/door_process.h"
 
 namespace {
 

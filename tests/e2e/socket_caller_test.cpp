@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "support/deflate_bomb.h"
+#include "support/door_process.h"
 #include "support/tcp_pair.h"
 
 namespace {

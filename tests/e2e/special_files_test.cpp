@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "e2e/door_process.h"
 #include "support/door_harness.h"
+#include "support/door_process.h"
 
 namespace {
 

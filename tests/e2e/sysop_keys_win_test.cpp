@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/door_process.h"
 #include "e2e/remote_door.h"
 #include "hw/console/keys.h"
 #include "hw/watch/watch_protocol.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 #include "support/test_watcher.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/door_process.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "hw/console/cp437.h"
 #include "hw/console/screen.h"
+#include "support/door_process.h"
 #include "support/utf8_text.h"
 
 namespace {

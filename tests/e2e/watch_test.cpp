@@ -28,18 +28,18 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/door_process.h"
+#include "dalvset/dalvset.h"
 #include "e2e/modern_board.h"
 #include "e2e/remote_door.h"
 #include "e2e/stream_caller.h"
 #include "hw/console/cp437.h"
 #include "hw/console/keys.h"
+#include "hw/watch/watch_protocol.h"
+#include "support/door_harness.h"
+#include "support/door_process.h"
 #include "support/pty_caller.h"
 #include "support/tcp_pair.h"
 #include "support/test_watcher.h"
-#include "hw/watch/watch_protocol.h"
-#include "dalvset/dalvset.h"
-#include "support/door_harness.h"
 #include "support/tmux_pane.h"
 
 namespace {

@@ -1,16 +1,13 @@
 // The program starting over after the database editor: set-up, settings and
 // file checks again, every variable fresh, and a remote caller's line kept
 // open, type-ahead included, until the program really ends.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +16,7 @@
 #include "hw/line/comm.h"
 #include "quizdb/editor_script.h"
 #include "quizdb/game_state.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -180,48 +178,18 @@ TEST(RestartTest, TheCallersLineStaysOpenAcrossTheRestart) {
 
 using Clock = std::chrono::steady_clock;
 
-// The door program as its own process, with the caller on a pseudo-terminal.
-class DoorProcess {
- public:
-  // Without a terminal: no sysop's view and no local keyboard.
-  explicit DoorProcess(const TempDoor& door, bool local = false) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      int devnull = ::open("/dev/null", O_RDWR);
-      ::dup2(devnull, STDIN_FILENO);
-      ::dup2(devnull, STDOUT_FILENO);
-      ::dup2(devnull, STDERR_FILENO);
-      ::setenv("DALVANE", door.ini_path().c_str(), 1);
-      ::setenv("TROVELL_SCREEN_DUMP", door.path("screen.txt").c_str(), 1);
-      ::execl(TROVELL_BINARY, TROVELL_BINARY, "NODE=1", local ? "LOCAL" : nullptr, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~DoorProcess() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once the program has ended; -1 if it has not within the
-  // patience given.
-  int wait_end(std::chrono::seconds patience) {
-    auto deadline = Clock::now() + patience;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
+// The door program as its own process, with the caller on a pseudo-terminal
+// and no terminal of its own: no sysop's view and no local keyboard.
+bool start_door(testing_support::DoorProcess& program, const TempDoor& door, bool local = false) {
+  testing_support::DoorStart how;
+  how.args = {"NODE=1"};
+  if (local) how.args.push_back("LOCAL");
+  how.dalvane = door.ini_path();
+  how.stdout_path = "/dev/null";
+  how.stderr_path = "/dev/null";
+  how.env = {"TROVELL_SCREEN_DUMP=" + door.path("screen.txt")};
+  return program.start(how);
+}
 
 // Waits until the caller has been sent the text `times` times in all.
 bool sent_at_least(CallerLine& line, const std::string& text, size_t times) {
@@ -240,7 +208,8 @@ TEST(RestartTest, TheRealDoorKeepsItsCallerThroughTheEditorAndTheRestart) {
   ASSERT_TRUE(line.ok());
   editor_testing::write_remote_door(door, line.slave_path(), 0, 10);
   door.write_questions(three_questions());
-  DoorProcess program(door);
+  testing_support::DoorProcess program;
+  ASSERT_TRUE(start_door(program, door));
 
   struct Step {
     const char* prompt;
@@ -261,7 +230,9 @@ TEST(RestartTest, TheRealDoorKeepsItsCallerThroughTheEditorAndTheRestart) {
     ASSERT_TRUE(sent_at_least(line, step.prompt, step.times)) << step.prompt;
     line.type(step.typed);
   }
-  int status = program.wait_end(std::chrono::seconds(30));
+  std::optional<int> ended = program.wait_for_end(30);
+  ASSERT_TRUE(ended);
+  int status = *ended;
   line.drain();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -282,8 +253,11 @@ TEST(RestartTest, AnEditorOnlyRunWhoseCallerIsRefusedLeaves) {
   TempDoor door;
   door.write_local_ini(5, 1);  // the local session's security level is 0
   door.write_questions(three_questions());
-  DoorProcess program(door, true);
-  int status = program.wait_end(std::chrono::seconds(30));
+  testing_support::DoorProcess program;
+  ASSERT_TRUE(start_door(program, door, true));
+  std::optional<int> ended = program.wait_for_end(30);
+  ASSERT_TRUE(ended);
+  int status = *ended;
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string screen = door.read("screen.txt");
