@@ -114,7 +114,7 @@ int16_t caller_burst() {
 }  // namespace
 
 void DOCHAT() {
-  session.chat_active = 1;
+  session.chat_active = true;
   session.chat_shown.clear();
   follow_the_line();
   TIMCRED(1);
@@ -133,7 +133,7 @@ void DOCHAT() {
     // Nobody typed: block until either side has input instead of spinning.
     if (!typed) wait_for_key();
   } while (!ends_chat(last));
-  session.chat_active = 0;
+  session.chat_active = false;
   session.last_key_seconds = GETTIME();
   TIMCRED(0);
   ansi_print(ansi::kBrightYellow);

@@ -36,7 +36,7 @@ int16_t return_to_bbs() {
 }
 
 int16_t start_chat() {
-  if (session.chat_active != 0) return 0;
+  if (session.chat_active) return 0;
   ++breaks;
   DOCHAT();
   return key::kEnter;
@@ -82,7 +82,7 @@ constexpr SysopKey kSysopKeys[] = {
 };
 
 int16_t fold(int code) {
-  if (session.chat_active == 0 && code >= 'a' && code <= 'z') return static_cast<int16_t>(code - 32);
+  if (!session.chat_active && code >= 'a' && code <= 'z') return static_cast<int16_t>(code - 32);
   return static_cast<int16_t>(code);
 }
 

@@ -131,9 +131,9 @@ void clear_screen() {
   if (session.local_mode == 1) return;
   if (session.ansi_mode == 1)
     SENDRAW(session.ansi_cls + ansi::kCursorHome);
-  else if (session.mono_layout == 1)
+  else if (session.mono_layout)
     SENDRAW(std::string(ansi::kClearScreen) + ansi::kCursorHome);
-  else if (session.plain_layout == 1)
+  else if (session.plain_layout)
     SENDRAW(std::string("\f") + ansi::kClearScreen + ansi::kCursorHome);
   else
     SENDCHAR(12);

@@ -66,17 +66,17 @@ struct Session {
 
   // Terminal state kept between calls
   int16_t page_lines = 0;
-  // 1 while the caller has the positioned layout without colour (display
+  // True while the caller has the positioned layout without colour (display
   // option 2): the screen is cleared with the ANSI sequence then, since the
   // cursor positions that follow need a cleared and homed screen.
-  int16_t mono_layout = 0;
-  // 1 while the caller has the plain-text layout (display option 3): its
+  bool mono_layout = false;
+  // True while the caller has the plain-text layout (display option 3): its
   // clear is the form feed a BBS terminal clears on, followed by the ANSI
   // clear and home for the terminals of today, which take a form feed for a
   // line feed.
-  int16_t plain_layout = 0;
-  int16_t status_user_shown = 0;
-  int16_t chat_active = 0;
+  bool plain_layout = false;
+  bool status_user_shown = false;
+  bool chat_active = false;
   int16_t chat_column = 0;
   int16_t chat_word_pos = 0;
   std::string chat_line;

@@ -92,7 +92,7 @@ void STATUS(int16_t view) {
     write_row(kFirstRow, address_row());
     write_row(kSecondRow, account_row());
   }
-  session.status_user_shown = view == 0 ? 1 : 0;
+  session.status_user_shown = view == 0;
   SETCURSOR(cursor);
 }
 
@@ -104,7 +104,7 @@ void clock_update() {
     refresh = ClockRefresh{true, now};
     return;
   }
-  if (session.status_user_shown == 0) return;
+  if (!session.status_user_shown) return;
   if (seconds_between(refresh.last, now) < kClockRefreshSeconds) return;
   refresh.last = GETTIME();
   session.clock_text = clock_hhmm();

@@ -123,7 +123,7 @@ void WAIT(int16_t seconds) {
 }
 
 void time_check() {
-  if (session.bbs_type == "LOCAL" || session.chat_active == 1) return;
+  if (session.bbs_type == "LOCAL" || session.chat_active) return;
   if (session.local_mode != 1 && session.time_warning == 0) session.time_warning = 1;
   session.clock_now = GETTIME();
   double used = seconds_between(session.start_seconds, session.clock_now) / 60.0;

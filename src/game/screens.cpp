@@ -300,8 +300,8 @@ void draw_menu() {
 void color_pick() {
   session.routine_name = "color.pick";
   game.display_mode = 0;
-  session.mono_layout = 0;
-  session.plain_layout = 0;
+  session.mono_layout = false;
+  session.plain_layout = false;
   const std::string& b = session.crlf;
   const std::string prompt = "Select Display Option:" + b + b + "[1] IBM ANSI Color" + b + b + "[2] IBM ANSI Mono" + b +
                              b + "[3] Plain Text (ascii)" + b + b + " ->";
@@ -315,7 +315,7 @@ void color_pick() {
     }
     if (choice == "2") {
       session.ansi_mode = 0;
-      session.mono_layout = 1;
+      session.mono_layout = true;
       // The reset and then a semicolon, which the caller sees: kept as the
       // door has always sent it.
       color_print(std::string(ansi::kReset) + ";", kNoBell, kSameLine);
@@ -324,7 +324,7 @@ void color_pick() {
     if (choice == "3") {
       session.ansi_mode = 0;
       game.display_mode = 1;
-      session.plain_layout = 1;
+      session.plain_layout = true;
       return;
     }
     clear_screen();

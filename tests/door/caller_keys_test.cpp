@@ -45,8 +45,8 @@ TEST_F(LineSession, ACallersKeySequencesAreOneKeyPressEachNotSysopKeys) {
   EXPECT_EQ(got, std::vector<int16_t>(std::size(kSequences), kKeyCallerSequence));
   EXPECT_EQ(hw::comm_buffered(), 0) << "nothing of them left queued";
   EXPECT_EQ(session.time_adjust, 0) << "no time given or taken";
-  EXPECT_EQ(session.chat_active, 0) << "no chat";
-  EXPECT_EQ(session.status_user_shown, 0) << "no status view";
+  EXPECT_FALSE(session.chat_active) << "no chat";
+  EXPECT_FALSE(session.status_user_shown) << "no status view";
   EXPECT_TRUE(hw::comm_is_open()) << "nobody was returned to the BBS";
   EXPECT_EQ(caller.received().find("Returning You To The BBS"), std::string::npos);
 }

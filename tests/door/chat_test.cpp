@@ -59,7 +59,7 @@ TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
   script.type("Hi").caller("yo").type(hw::key::kEscape);
   EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kCyan + kGreeting + kGreen + "Hi" + kWhite + "yo" + kGreen + kYellow);
-  EXPECT_EQ(session.chat_active, 0);
+  EXPECT_FALSE(session.chat_active);
   // On the local screen: the greeting, then each side's letters in its colour.
   EXPECT_EQ(hw::local_screen().row_text(3).substr(0, 21), "Hi, This is Jane Doe ");
   const hw::Screen& s = hw::local_screen();
@@ -339,7 +339,7 @@ TEST_F(ChatTest, TheSysopsOtherKeysStillWork) {
   script.type({hw::key::kUp, hw::key::kEnd, 'k'}).type(hw::key::kEscape);
   chat();
   EXPECT_EQ(session.time_adjust, 5);
-  EXPECT_EQ(session.status_user_shown, 0);
+  EXPECT_FALSE(session.status_user_shown);
   EXPECT_NE(hw::local_screen().row_text(24).find("[F5] = Dos Shell"), std::string::npos);
 }
 

@@ -76,7 +76,7 @@ TEST_F(InputTest, ArrowsGiveAndTakeFiveMinutes) {
 }
 
 TEST_F(InputTest, LettersKeepTheirCaseDuringAChat) {
-  session.chat_active = 1;
+  session.chat_active = true;
   keys.type_ahead('y');
   EXPECT_EQ(poll_key(), 'y');
 }

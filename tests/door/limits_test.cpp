@@ -90,7 +90,7 @@ TEST_F(LineSession, TheTimeStandsStillDuringAChat) {
   at_second(60);
   time_check();
   ASSERT_EQ(session.minutes_left, 29);
-  session.chat_active = 1;
+  session.chat_active = true;
   at_second(3600);
   EXPECT_FALSE(ends([] { time_check(); }));
   EXPECT_EQ(session.minutes_left, 29);
@@ -125,9 +125,9 @@ TEST_F(LineSession, ACreditPeriodGivesTheMinutesBack) {
   time_check();
   int16_t left_before = session.minutes_left;
   TIMCRED(1);
-  session.chat_active = 1;
+  session.chat_active = true;
   at_second(90 + 600);
-  session.chat_active = 0;
+  session.chat_active = false;
   TIMCRED(0);
   EXPECT_EQ(session.time_adjust, 10);
   EXPECT_EQ(session.minutes_left, left_before);
@@ -151,7 +151,7 @@ TEST_F(LineSession, ACreditInsideACreditGivesBackTheWholeTimeOnce) {
     session.time_adjust = 0;
     double t = clock.monotonic_seconds();
     TIMCRED(1);  // the chat
-    session.chat_active = 1;
+    session.chat_active = true;
     clock.advance(c.before_inner);
     session.time_adjust = static_cast<int16_t>(session.time_adjust + c.sysop_adds);
     TIMCRED(1);  // a shell from inside the chat
@@ -159,7 +159,7 @@ TEST_F(LineSession, ACreditInsideACreditGivesBackTheWholeTimeOnce) {
     TIMCRED(0);
     EXPECT_EQ(session.time_adjust, c.sysop_adds + c.inner_gives);
     clock.advance(c.after_inner);
-    session.chat_active = 0;
+    session.chat_active = false;
     TIMCRED(0);
     EXPECT_EQ(session.time_adjust, c.total);
     EXPECT_DOUBLE_EQ(clock.monotonic_seconds() - t, c.before_inner + c.inner + c.after_inner);

@@ -137,10 +137,10 @@ TEST_F(OutputTest, ClearScreenSendsTheClearForTheTerminalMode) {
   // Colour and the positioned mono layout home the cursor after the clear;
   // before a layout is chosen it is the form feed alone; the plain-text
   // layout follows its form feed with the ANSI clear and home.
-  session.mono_layout = 1;
+  session.mono_layout = true;
   clear_screen();
-  session.mono_layout = 0;
-  session.plain_layout = 1;
+  session.mono_layout = false;
+  session.plain_layout = true;
   clear_screen();
   EXPECT_EQ(sent(), "\x1b[0m\x1b[2J\x1b[H\f\x1b[2J\x1b[H\f\x1b[2J\x1b[H");
 }

@@ -126,7 +126,7 @@ TEST_F(ShellTest, TheCallerIsToldAndTheDoorComesBackWhereItWas) {
   EXPECT_EQ(hw::local_screen().row_text(2).substr(0, 10), "I'm Back! ");
   EXPECT_FALSE(screen_shows("Question 3"));
   EXPECT_EQ(hw::local_screen().row_text(24).substr(0, 24), " 2 (  2400) JOHN SMITH  ");
-  EXPECT_EQ(session.status_user_shown, 1);
+  EXPECT_TRUE(session.status_user_shown);
   // The seven minutes in the shell are the caller's again.
   EXPECT_EQ(session.time_adjust, 7);
   EXPECT_EQ(session.minutes_left, minutes_before);
@@ -185,7 +185,7 @@ TEST_F(ShellTest, AShellInsideAChatGivesBackTheWholeChatOnce) {
   EXPECT_EQ(poll_key(), hw::key::kEnter);
   EXPECT_TRUE(door.exists("ran"));
   EXPECT_EQ(session.time_adjust, 10);
-  EXPECT_EQ(session.chat_active, 0);
+  EXPECT_FALSE(session.chat_active);
 }
 
 TEST_F(ShellTest, TheNameTheChatFilledInIsUsedForTheNotice) {

@@ -75,7 +75,7 @@ TEST_F(StatusTest, CallerViewOfALocalSession) {
   EXPECT_EQ(row(24).substr(67, 5), "11:58");
   EXPECT_EQ(row(24).substr(74, 5), "12:00");
   EXPECT_EQ(row(25), padded(" 08/24/92  TO = 12    Level = 110    U = 0    D =-3      [End]=Keys"));
-  EXPECT_EQ(session.status_user_shown, 1);
+  EXPECT_TRUE(session.status_user_shown);
   EXPECT_EQ(session.clock_text, "12:00");
 }
 
@@ -90,7 +90,7 @@ TEST_F(StatusTest, KeysView) {
   STATUS(2);
   EXPECT_EQ(row(24), padded("            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat"));
   EXPECT_EQ(row(25), padded("          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time"));
-  EXPECT_EQ(session.status_user_shown, 0);
+  EXPECT_FALSE(session.status_user_shown);
 }
 
 TEST_F(StatusTest, CallerDetailsViewHidesThePassword) {
@@ -98,7 +98,7 @@ TEST_F(StatusTest, CallerDetailsViewHidesThePassword) {
   EXPECT_EQ(row(24), padded(" SPRINGFIELD, IL                 Home : 217 555-1212   Bus : 217 555-3434"));
   EXPECT_EQ(row(25), padded(" Pwrd : *****            Subscription : 12/31/99       Page : 23"));
   EXPECT_EQ(row(25).substr(8, 12), "*****       ");
-  EXPECT_EQ(session.status_user_shown, 0);
+  EXPECT_FALSE(session.status_user_shown);
 }
 
 TEST_F(StatusTest, LongValuesAreCutToTheirColumns) {
@@ -137,7 +137,7 @@ TEST_F(StatusTest, APurelyLocalDoorHasNoStatusLine) {
   STATUS(0);
   EXPECT_EQ(row(24), padded(""));
   EXPECT_EQ(hw::local_screen().cell(24, 1).attr, 0x07);
-  EXPECT_EQ(session.status_user_shown, 0);
+  EXPECT_FALSE(session.status_user_shown);
   for (int key : {hw::key::kHome, hw::key::kEnd, hw::key::kPgDn}) EXPECT_EQ(press(key), kKeyStatusChanged);
   clock.advance(600);
   poll_key();
