@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// The five-minute warning: armed at the first time check of a call with a
+// line, given once.
+enum class TimeWarning : int16_t { NotArmed, Armed, Given };
+
 struct Session {
   // Node and line
   int16_t node_number = 0;
@@ -43,7 +47,7 @@ struct Session {
   int32_t start_seconds = 0;
   int32_t clock_now = 0;
   int32_t last_key_seconds = 0;
-  int16_t time_warning = 0;
+  TimeWarning time_warning = TimeWarning::NotArmed;
   std::string start_clock;
   std::string clock_text;
 

@@ -42,7 +42,7 @@ struct CallClock {
   int32_t start_seconds;
   std::string start_clock;
   int16_t time_adjust;
-  int16_t time_warning;
+  TimeWarning time_warning;
 };
 std::optional<CallClock> kept_call_clock;
 
@@ -124,7 +124,8 @@ void WAIT(int16_t seconds) {
 
 void time_check() {
   if (session.bbs_type == "LOCAL" || session.chat_active) return;
-  if (session.local_mode != 1 && session.time_warning == 0) session.time_warning = 1;
+  if (session.local_mode != 1 && session.time_warning == TimeWarning::NotArmed)
+    session.time_warning = TimeWarning::Armed;
   session.clock_now = GETTIME();
   double used = seconds_between(session.start_seconds, session.clock_now) / 60.0;
   session.minutes_left = to_int16((session.minutes_granted + session.time_adjust) - used);
@@ -135,8 +136,8 @@ void time_check() {
     LEAVE();
   }
   // Once a run, in whatever colour is current, and not a line of the pager.
-  if (session.minutes_left <= kWarningMinutes && session.time_warning == 1) {
-    session.time_warning = 2;
+  if (session.minutes_left <= kWarningMinutes && session.time_warning == TimeWarning::Armed) {
+    session.time_warning = TimeWarning::Given;
     door_message(session.warn_text);
   }
 }

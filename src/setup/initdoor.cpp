@@ -205,7 +205,7 @@ void prepare_texts() {
   session.warn_text = session.crlf + "You have less than 5 minutes left!" + session.crlf + session.crlf;
   session.ansi_cls = std::string(ansi::kReset) + ansi::kClearScreen;
   session.page_lines = 0;
-  session.time_warning = 0;
+  session.time_warning = TimeWarning::NotArmed;
 }
 
 // Boards on Linux write DOOR32.SYS in lower case: only this name is taken in

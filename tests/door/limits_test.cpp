@@ -30,7 +30,7 @@ TEST_F(LineSession, TheCountdownRoundsHalvesToEvenAndEndsAtZero) {
     SCOPED_TRACE(testing::Message() << c.granted << " minutes, adjust " << c.adjust << ", " << c.elapsed << " s");
     session.minutes_granted = c.granted;
     session.time_adjust = c.adjust;
-    session.time_warning = 2;  // the warning is not what this is about
+    session.time_warning = TimeWarning::Given;  // the warning is not what this is about
     session.start_seconds = GETTIME();
     clock.advance(c.elapsed);
     EXPECT_EQ(ends([] { time_check(); }), c.expires);
@@ -55,7 +55,7 @@ TEST_F(LineSession, TheWarningShowsOnceWhenFiveMinutesOrLessAreLeft) {
   for (double t = 0; t < 1770; t += 10) {
     at_second(t);
     time_check();
-    if (first_shown < 0 && session.time_warning == 2) first_shown = t;
+    if (first_shown < 0 && session.time_warning == TimeWarning::Given) first_shown = t;
   }
   EXPECT_EQ(first_shown, 1480) << "5.5 minutes left rounds to 6; the next check has 5";
   EXPECT_EQ(count(caller_saw(), "\r\nYou have less than 5 minutes left!\r\n\r\n"), 1);
@@ -71,7 +71,7 @@ TEST_F(LineSession, ACallerAtTheBoardsOwnKeyboardIsNeverWarnedButStillExpires) {
     at_second(t);
     time_check();
   }
-  EXPECT_EQ(session.time_warning, 0);
+  EXPECT_EQ(session.time_warning, TimeWarning::NotArmed);
   EXPECT_FALSE(screen_shows("less than 5 minutes"));
   at_second(1800);
   EXPECT_TRUE(ends([] { time_check(); }));

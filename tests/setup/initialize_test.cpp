@@ -322,7 +322,7 @@ TEST_F(InitializeTest, WhatTheSessionHoldsOnReturn) {
   EXPECT_EQ(session.ansi_cls, "\x1b[0m\x1b[2J");
   EXPECT_EQ(session.start_clock, "12:00");
   EXPECT_EQ(session.start_seconds, classic_reading(hw::LocalTime{1992, 8, 25, 12, 0, 0}));
-  EXPECT_EQ(session.time_warning, 0);
+  EXPECT_EQ(session.time_warning, TimeWarning::NotArmed);
   EXPECT_EQ(session.ansi_mode, 1);  // GR on line 20
   // The configuration file is open from its first line for the game's keys.
   ASSERT_TRUE(hw::file_is_open(1));
