@@ -5,7 +5,6 @@
 // anything, so the runs happen in a child that has become nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "game/quiz_caller.h"
 #include "setup/drop_files.h"
 #include "hw/console/keys.h"
+#include "support/as_nobody.h"
 #include "support/fresh_door.h"
 
 namespace {
@@ -21,22 +21,7 @@ namespace {
 using namespace quiz_testing;
 namespace fs = std::filesystem;
 
-// The body's exit status, run as nobody (as the caller itself when not root).
-int as_nobody(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    int code = 101;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::as_nobody;
 
 const QuestionRecord kQuestion = question("SAM SPADE", "HUMPHREY BOGART", "THE MALTESE FALCON", "M");
 

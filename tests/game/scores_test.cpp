@@ -23,6 +23,7 @@
 #include "quizdb/game_state.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
+#include "support/as_nobody.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 
@@ -338,23 +339,8 @@ TEST_F(ScoreFileTest, TheNetworkTableAsShown) {
   EXPECT_FALSE(hw::file_is_open(4));
 }
 
-// Runs body in a child that cannot write a read-only file (root can, so the
-// child becomes nobody); its exit status.
-int as_a_reader(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    int code = 101;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// A child that cannot write a read-only file: root can, so it becomes nobody.
+using testing_support::as_nobody;
 
 class ReadOnlyTableTest : public ScoreFileTest {
  protected:
@@ -369,7 +355,7 @@ class ReadOnlyTableTest : public ScoreFileTest {
 };
 
 TEST_F(ReadOnlyTableTest, IsStillShown) {
-  EXPECT_EQ(as_a_reader([] {
+  EXPECT_EQ(as_nobody([] {
               READ_SCORES();
               return hw::local_screen().row_text(3).substr(0, 64) == " 1. " + place("JOHN SMITH", "[  12 ]") ? 0 : 1;
             }),
@@ -377,7 +363,7 @@ TEST_F(ReadOnlyTableTest, IsStillShown) {
 }
 
 TEST_F(ReadOnlyTableTest, ANamelessPlayerNeedsNoWriting) {
-  EXPECT_EQ(as_a_reader([] {
+  EXPECT_EQ(as_nobody([] {
               game.player_name = " ";
               game.player_score = 20;
               write_scores();
