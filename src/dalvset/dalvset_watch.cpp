@@ -71,11 +71,9 @@ std::string not_this_node(const std::string& path, int node, int answered) {
          ": left it alone";
 }
 
-// Asks the door for its details first, so that nothing is sent but the
-// question before the door has said which node it is.
-bool check_node_number(Watching& w, const std::string& path, int node, std::ostream& err) {
-  w.client.query();
-  watch::Message m;
+// The door's answer to what was just asked; false, with the reason told,
+// when none comes or the door refuses to be watched.
+bool await_answer(Watching& w, const std::string& path, int node, watch::Message& m, std::ostream& err) {
   if (!w.client.wait_message(m, 5.0)) {
     err << "dalvset: node " << node << " does not answer on " << path << "\n";
     return false;
@@ -84,6 +82,15 @@ bool check_node_number(Watching& w, const std::string& path, int node, std::ostr
     err << "dalvset: node " << node << " refuses to be watched: " << visible(m.payload) << "\n";
     return false;
   }
+  return true;
+}
+
+// Asks the door for its details first, so that nothing is sent but the
+// question before the door has said which node it is.
+bool check_node_number(Watching& w, const std::string& path, int node, std::ostream& err) {
+  w.client.query();
+  watch::Message m;
+  if (!await_answer(w, path, node, m, err)) return false;
   watch::NodeInfo info;
   if (m.type != watch::kInfo || !watch::parse_info(m.payload, info)) {
     err << "dalvset: " << path << " is not a node's watch socket this dalvset can read\n";
@@ -115,14 +122,7 @@ bool join(Watching& w, const std::string& door_dir, int node, std::ostream& err)
   if (!check_node_number(w, path, node, err)) return false;
   w.client.attach();
   watch::Message m;
-  if (!w.client.wait_message(m, 5.0)) {
-    err << "dalvset: node " << node << " does not answer on " << path << "\n";
-    return false;
-  }
-  if (m.type == watch::kRefused) {
-    err << "dalvset: node " << node << " refuses to be watched: " << visible(m.payload) << "\n";
-    return false;
-  }
+  if (!await_answer(w, path, node, m, err)) return false;
   if (m.type != watch::kWelcome || m.payload.size() != 4 || static_cast<uint8_t>(m.payload[0]) != watch::kVersion) {
     err << "dalvset: " << path << " is not a node's watch socket this dalvset can read\n";
     return false;
