@@ -1,7 +1,6 @@
 // The league's merge: the same records give the same table whatever the
 // order, the duplicates and the losses; epochs, ties and trust.
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <map>
@@ -11,22 +10,13 @@
 
 #include "dalvset/league_merge.h"
 #include "dalvset/league_record.h"
+#include "support/seeded_key.h"
 
 namespace {
 
 using namespace league;
 
-KeyPair key_from_seed(unsigned char fill) {
-  unsigned char seed[crypto_sign_SEEDBYTES];
-  std::fill(std::begin(seed), std::end(seed), fill);
-  KeyPair k;
-  k.public_key.resize(crypto_sign_PUBLICKEYBYTES);
-  k.secret_key.resize(crypto_sign_SECRETKEYBYTES);
-  EXPECT_GE(sodium_init(), 0);
-  crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(k.public_key.data()),
-                           reinterpret_cast<unsigned char*>(k.secret_key.data()), seed);
-  return k;
-}
+using testing_support::key_from_seed;
 
 // A record as it travels: signed, then read back as an importer reads it.
 Record travelled(Record r, const KeyPair& k) {

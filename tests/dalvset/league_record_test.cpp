@@ -1,28 +1,18 @@
 // The league's record: its exact text, the escaping of names, the hard
 // limits and the signature, each fault refusing the record whole.
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <string>
 #include <vector>
 
 #include "dalvset/league_record.h"
+#include "support/seeded_key.h"
 
 namespace {
 
 using namespace league;
 
-KeyPair key_from_seed(unsigned char fill) {
-  unsigned char seed[crypto_sign_SEEDBYTES];
-  std::fill(std::begin(seed), std::end(seed), fill);
-  KeyPair k;
-  k.public_key.resize(crypto_sign_PUBLICKEYBYTES);
-  k.secret_key.resize(crypto_sign_SECRETKEYBYTES);
-  EXPECT_EQ(sodium_init() >= 0, true);
-  crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(k.public_key.data()),
-                           reinterpret_cast<unsigned char*>(k.secret_key.data()), seed);
-  return k;
-}
+using testing_support::key_from_seed;
 
 Record sample(const KeyPair& k) {
   Record r;
