@@ -359,37 +359,34 @@ double pty_floor(size_t bytes) {
   return took;
 }
 
-// A long listing: the editor's search where every question matches, the
-// caller having typed an Enter ahead for each match, so the door shows
-// question after question without a wait. Each round's listing is followed
-// by the floor, the same bytes through a bare pty.
-Ratios measure_listing(int rounds) {
-  constexpr int kRecords = 10000;
-  Ratios s;
+// A door serving the editor to a caller on a pty: started on a door
+// directory of the given number of questions and led to the editor's menu.
+struct EditorSession {
   Pty pty;
-  DoorDir dir(pty.slave_path, kRecords);
-  pid_t door = start_door(dir, pty, false);
-  Reader r(pty.master);
-  auto step = [&](const char* wait, const char* type) {
+  DoorDir dir;
+  pid_t door;
+  Reader r;
+  std::vector<double> door_rates, floor_rates;
+
+  EditorSession(int records, bool stdio)
+      : dir(pty.slave_path, records), door(start_door(dir, pty, stdio)), r(pty.master) {
+    step(" =[> ", "E\r");
+  }
+
+  void step(const char* wait, const char* type) {
     if (!r.until(wait)) fail(std::string("the door never showed ") + wait);
     pty.write_all(type);
-  };
-  step(" =[> ", "E\r");
-  std::vector<double> door_rates, floor_rates;
-  for (int round = 0; round < rounds; ++round) {
+  }
+
+  // The editor's search by comment, up to its prompt for the text.
+  void open_comment_search() {
     step("Selection :", "S\r");
     step("[T]itle >", "C\r");
-    if (!r.until("Enter search string: ")) fail("no search prompt");
-    size_t from = r.total();
-    auto start = Clock::now();
-    // The Enters go from a thread of their own: the door takes them only as
-    // fast as the listing is read.
-    std::thread typist([&] { pty.write_all("SAM\r" + std::string(kRecords, '\r')); });
-    bool ended = r.until("No More Questions in the Database to Search!", 600);
-    double took = seconds_since(start);
-    typist.join();
-    if (!ended) fail("the listing never ended");
-    size_t bytes = r.total() - from;
+  }
+
+  // Ends a round whose search showed bytes in took seconds: back to the
+  // menu, then the floor, the same bytes through a bare pty.
+  void end_round(size_t bytes, double took, Ratios& s) {
     step("to Continue ", " ");
     double door_rate = static_cast<double>(bytes) / took;
     double floor_rate = static_cast<double>(bytes) / pty_floor(bytes);
@@ -397,10 +394,39 @@ Ratios measure_listing(int rounds) {
     floor_rates.push_back(floor_rate);
     s.ratios.push_back(door_rate / floor_rate);
   }
-  end(door);
-  s.door = median(door_rates);
-  s.floor = median(floor_rates);
-  s.rounds = rounds;
+
+  // Ends the door and gives the rounds' medians.
+  void finish(Ratios& s, int rounds) {
+    end(door);
+    s.door = median(door_rates);
+    s.floor = median(floor_rates);
+    s.rounds = rounds;
+  }
+};
+
+// A long listing: the editor's search where every question matches, the
+// caller having typed an Enter ahead for each match, so the door shows
+// question after question without a wait. Each round's listing is followed
+// by the floor, the same bytes through a bare pty.
+Ratios measure_listing(int rounds) {
+  constexpr int kRecords = 10000;
+  Ratios s;
+  EditorSession e(kRecords, false);
+  for (int round = 0; round < rounds; ++round) {
+    e.open_comment_search();
+    if (!e.r.until("Enter search string: ")) fail("no search prompt");
+    size_t from = e.r.total();
+    auto start = Clock::now();
+    // The Enters go from a thread of their own: the door takes them only as
+    // fast as the listing is read.
+    std::thread typist([&] { e.pty.write_all("SAM\r" + std::string(kRecords, '\r')); });
+    bool ended = e.r.until("No More Questions in the Database to Search!", 600);
+    double took = seconds_since(start);
+    typist.join();
+    if (!ended) fail("the listing never ended");
+    e.end_round(e.r.total() - from, took, s);
+  }
+  e.finish(s, rounds);
   return s;
 }
 
@@ -411,42 +437,24 @@ Ratios measure_listing(int rounds) {
 Ratios measure_search(int rounds) {
   constexpr int kRecords = 32767;
   Ratios s;
-  Pty pty;
-  DoorDir dir(pty.slave_path, kRecords);
-  pid_t door = start_door(dir, pty, true);
-  Reader r(pty.master);
-  auto step = [&](const char* wait, const char* type) {
-    if (!r.until(wait)) fail(std::string("the door never showed ") + wait);
-    pty.write_all(type);
-  };
-  step(" =[> ", "E\r");
-  std::vector<double> door_rates, floor_rates, door_cpu, door_queued;
+  EditorSession e(kRecords, true);
+  std::vector<double> door_cpu, door_queued;
   for (int round = 0; round < rounds; ++round) {
-    step("Selection :", "S\r");
-    step("[T]itle >", "C\r");
-    step("Enter search string: ", "ZZZZ\r");
-    size_t from = r.total();
-    Scheduled before = scheduled(door);
+    e.open_comment_search();
+    e.step("Enter search string: ", "ZZZZ\r");
+    size_t from = e.r.total();
+    Scheduled before = scheduled(e.door);
     auto start = Clock::now();
-    if (!r.until("No More Questions in the Database to Search!", 600)) fail("the search never ended");
+    if (!e.r.until("No More Questions in the Database to Search!", 600)) fail("the search never ended");
     double took = seconds_since(start);
-    Scheduled after = scheduled(door);
-    size_t bytes = r.total() - from;
-    step("to Continue ", " ");
-    double door_rate = static_cast<double>(bytes) / took;
-    double floor_rate = static_cast<double>(bytes) / pty_floor(bytes);
+    Scheduled after = scheduled(e.door);
     door_cpu.push_back(after.running - before.running);
     door_queued.push_back(after.queued - before.queued);
-    door_rates.push_back(door_rate);
-    floor_rates.push_back(floor_rate);
-    s.ratios.push_back(door_rate / floor_rate);
+    e.end_round(e.r.total() - from, took, s);
   }
-  end(door);
-  s.door = median(door_rates);
-  s.floor = median(floor_rates);
+  e.finish(s, rounds);
   s.door_cpu = median(door_cpu);
   s.door_queued = median(door_queued);
-  s.rounds = rounds;
   return s;
 }
 
