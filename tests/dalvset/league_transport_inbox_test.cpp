@@ -14,6 +14,7 @@
 #include "dalvset/league_packet.h"
 #include "dalvset/league_transport.h"
 #include "support/ftn_tools.h"
+#include "support/league_sending.h"
 
 namespace fs = std::filesystem;
 
@@ -202,15 +203,9 @@ TEST(LeagueInboxTest, AJamBaseCrashmailWroteGivesBackEveryRecord) {
   t.areas = {{"SHOWBIZ_DAT", "JAM", dir.path + "jam/league", {"21:3/100"}}};
   std::string prefs = testing_support::write_crashmail_prefs(t);
   for (int i = 0; i < 3; ++i) {
-    league::EchoLetter l;
-    l.from = *league::parse_ftn_address("21:3/100");
-    l.to = *league::parse_ftn_address("21:3/120");
-    l.password = "SECRET";
-    l.area = "SHOWBIZ_DAT";
-    l.title = "Hub";
-    l.subject = "league";
-    l.body = "TROVELL-LEAGUE 1\nboard 21:3/" + std::to_string(110 + i) + "\nend 0\n";
-    l.unix_time = 1798828894 + i;
+    league::EchoLetter l = testing_support::echo_letter(
+        "21:3/100", "21:3/120", "Hub", "league", "TROVELL-LEAGUE 1\nboard 21:3/" + std::to_string(110 + i) + "\nend 0\n",
+        1798828894 + i);
     write_file(t.inbound + "/0000000" + std::to_string(i) + ".pkt", league::packet_bytes(l));  // tossers look for 8 hex digits
   }
   auto run = testing_support::run_crashmail(prefs, "TOSS");

@@ -11,6 +11,7 @@
 #include "dalvset/league_packet.h"
 #include "dalvset/league_transport.h"
 #include "support/ftn_tools.h"
+#include "support/league_sending.h"
 
 namespace fs = std::filesystem;
 
@@ -18,20 +19,11 @@ namespace {
 
 using namespace dalvset_testing;
 
-const std::string kRecord =
-    "TROVELL-LEAGUE 1\nleague SHOWBIZ\nboard 21:3/110\nscore 42 2026-12-21 JOHN DOE\nend 2\nsig ed25519 AAAA\n";
+const std::string& kRecord = testing_support::kSentRecord;
 
 league::EchoLetter letter() {
-  league::EchoLetter l;
-  l.from = *league::parse_ftn_address("21:3/110");
-  l.to = *league::parse_ftn_address("21:3/100");
-  l.password = "SECRET";
-  l.area = "SHOWBIZ_DAT";
-  l.title = "Sunset Strip";
-  l.subject = "TROVELL-LEAGUE SHOWBIZ 21:3/110";
-  l.body = kRecord;
-  l.unix_time = 1798828894;  // 2027-01-01 18:41:34 UTC
-  return l;
+  return testing_support::echo_letter("21:3/110", "21:3/100", "Sunset Strip", "TROVELL-LEAGUE SHOWBIZ 21:3/110", kRecord,
+                                      1798828894);  // 2027-01-01 18:41:34 UTC
 }
 
 unsigned word_at(const std::string& bytes, size_t at) {
@@ -39,16 +31,8 @@ unsigned word_at(const std::string& bytes, size_t at) {
 }
 
 league::Config config_in(const TempDir& dir) {
-  league::Config c;
-  c.name = "SHOWBIZ";
-  c.transport = "echomail";
-  c.address = "21:3/110";
-  c.uplink = "21:3/100";
-  c.outbound = dir.path + "outb";
-  c.area = "SHOWBIZ_DAT";
-  c.password = "SECRET";
+  league::Config c = testing_support::sending_config(dir.path, "echomail", "SHOWBIZ_DAT");
   c.title = "Sunset Strip";
-  fs::create_directories(c.outbound);
   return c;
 }
 

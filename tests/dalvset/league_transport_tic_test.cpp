@@ -13,6 +13,7 @@
 #include "dalvset/league_bso.h"
 #include "dalvset/league_tic.h"
 #include "dalvset/league_transport.h"
+#include "support/league_sending.h"
 
 namespace fs = std::filesystem;
 
@@ -20,20 +21,11 @@ namespace {
 
 using namespace dalvset_testing;
 
-const std::string kRecord =
-    "TROVELL-LEAGUE 1\nleague SHOWBIZ\nboard 21:3/110\nscore 42 2026-12-21 JOHN DOE\nend 2\nsig ed25519 AAAA\n";
+const std::string& kRecord = testing_support::kSentRecord;
 
 league::Config config_in(const TempDir& dir) {
-  league::Config c;
-  c.name = "SHOWBIZ";
-  c.transport = "tic";
-  c.address = "21:3/110";
-  c.uplink = "21:3/100";
-  c.outbound = dir.path + "outb";
-  c.area = "SHOWBIZ";
-  c.password = "SECRET";
+  league::Config c = testing_support::sending_config(dir.path, "tic", "SHOWBIZ");
   c.door_dir = dir.path;
-  fs::create_directories(c.outbound);
   return c;
 }
 
