@@ -10,8 +10,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "hw/line/stdio_line.h"
+#include "support/abrupt_end.h"
 
 namespace {
 
@@ -37,39 +39,26 @@ int open_slave(int& master) {
 }
 
 TEST(StdioLine, TheTerminalGetsItsModesBackOnEveryWayOut) {
-  struct Case {
-    const char* how;
-    void (*end)();
-  };
-  const Case cases[] = {
-      {"exit without unwinding", [] { std::exit(0); }},
-      {"abort", [] { std::abort(); }},
-      {"a crash signal", [] { std::raise(SIGSEGV); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+  for (const testing_support::AbruptEnd& way : testing_support::kAbruptEnds) {
+    SCOPED_TRACE(way.how);
     int master = -1;
     int slave = open_slave(master);
     ASSERT_GE(slave, 0);
     termios before = line_mode(slave);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, STDERR_FILENO);  // a sanitizer's report of the crash
-      ::dup2(slave, STDIN_FILENO);
-      ::dup2(slave, STDOUT_FILENO);
-      auto line = hw::stdio_line();
-      termios during{};
-      if (!line || ::tcgetattr(STDIN_FILENO, &during) != 0) ::_exit(3);
-      if ((during.c_lflag & (ICANON | ECHO)) != 0 || (during.c_iflag & ICRNL) != 0) ::_exit(4);
-      c.end();
-      ::_exit(5);
-    }
+    std::unique_ptr<hw::Line> line;  // the child's, still open when it ends
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_NO_FATAL_FAILURE(testing_support::end_child_abruptly(
+        way,
+        [&] {
+          ::dup2(slave, STDIN_FILENO);
+          ::dup2(slave, STDOUT_FILENO);
+          line = hw::stdio_line();
+          termios during{};
+          if (!line || ::tcgetattr(STDIN_FILENO, &during) != 0) return 3;
+          if ((during.c_lflag & (ICANON | ECHO)) != 0 || (during.c_iflag & ICRNL) != 0) return 4;
+          return 0;
+        },
+        status));
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "no line";
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "the terminal was not raw and silent";
     termios after{};

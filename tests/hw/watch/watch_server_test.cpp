@@ -26,6 +26,7 @@
 #include "support/pty_caller.h"
 #include "support/test_watcher.h"
 #include "hw/watch/watch_server.h"
+#include "support/abrupt_end.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 
@@ -436,34 +437,19 @@ TEST(WatchServerSocket, TakesTheSocketsPlaceOnlyWhenNoDoorAnswersThere) {
 // The door's own hooks, in a child that ends the way a door can end without
 // unwinding: the socket must not outlive it.
 TEST(WatchServerSocket, ADoorThatDiesTakesItsSocketAlong) {
-  struct Case {
-    const char* how;
-    void (*end)();
-  };
-  const Case cases[] = {
-      {"exit", [] { std::exit(0); }},
-      {"abort", [] { std::abort(); }},
-      {"a crash signal", [] { std::raise(SIGSEGV); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+  for (const testing_support::AbruptEnd& way : testing_support::kAbruptEnds) {
+    SCOPED_TRACE(way.how);
     TempDoor door;
     std::string path = watch::socket_path(door.dir(), 2);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, STDERR_FILENO);  // a sanitizer's report of the crash
-      hw::set_keyboard(nullptr);
-      hw::start_watch(door.dir(), {2, "JOHN DOE", "12:00"}, true);
-      if (::access(path.c_str(), F_OK) != 0) ::_exit(3);
-      c.end();
-      ::_exit(4);
-    }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_NO_FATAL_FAILURE(testing_support::end_child_abruptly(
+        way,
+        [&] {
+          hw::set_keyboard(nullptr);
+          hw::start_watch(door.dir(), {2, "JOHN DOE", "12:00"}, true);
+          return ::access(path.c_str(), F_OK) != 0 ? 3 : 0;
+        },
+        status));
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child never offered its screen";
     EXPECT_FALSE(std::filesystem::exists(path));
   }
