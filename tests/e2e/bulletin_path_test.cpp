@@ -14,7 +14,6 @@
 #include <string>
 
 #include "e2e/remote_door.h"
-#include "support/door_process.h"
 #include "support/pty_caller.h"
 
 namespace {
@@ -58,14 +57,7 @@ TEST_P(PlantedBulletin, IsLeftAsItIsTheSysopIsToldAndTheCallEndsOnHangUp) {
   }
   door.write("DALVANE.INI", door.read("DALVANE.INI") + "trovell bulletin=" + at + "\r\n");
 
-  DoorStart how{{"NODE=1"}, door.ini_path(), -1, -1, door.path("stdout.txt"), door.path("stderr.txt"), {}};
-  DoorProcess process;
-  ASSERT_TRUE(process.start(how));
-  ASSERT_NE(caller.wait_for(" =[> ", 0, kPatience), npos) << "the caller is served";
-  caller.hang_up();
-  std::optional<int> status = process.wait_for_end(kPatience);
-  ASSERT_TRUE(status.has_value()) << "the door ended on the hang-up";
-  EXPECT_TRUE(DoorProcess::exited_with(status, 0));
+  ASSERT_NO_FATAL_FAILURE(serve_until_hang_up(door, caller, kPatience));
 
   struct stat st {};
   switch (c.plant) {

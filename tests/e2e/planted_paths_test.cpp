@@ -13,7 +13,6 @@
 #include <string>
 
 #include "e2e/remote_door.h"
-#include "support/door_process.h"
 #include "support/pty_caller.h"
 
 namespace {
@@ -75,15 +74,8 @@ TEST_P(PlantedPath, IsLeftAsItIsTheSysopIsToldAndTheCallEndsOnHangUp) {
   // watch socket belongs gives the note.
   if (c.target == Target::ErrorLog) door.write("TROVELL/NODE1.SOCK", "in the socket's place\n");
 
-  DoorStart how{{"NODE=1"}, door.ini_path(), -1, -1, door.path("stdout.txt"), door.path("stderr.txt"),
-                {"TROVELL_SCREEN_DUMP=" + door.path("screen.txt")}};
-  DoorProcess process;
-  ASSERT_TRUE(process.start(how));
-  ASSERT_NE(caller.wait_for(" =[> ", 0, kPatience), npos) << "the caller is served";
-  caller.hang_up();
-  std::optional<int> status = process.wait_for_end(kPatience);
-  ASSERT_TRUE(status.has_value()) << "the door ended on the hang-up";
-  EXPECT_TRUE(DoorProcess::exited_with(status, 0));
+  ASSERT_NO_FATAL_FAILURE(
+      serve_until_hang_up(door, caller, kPatience, {"TROVELL_SCREEN_DUMP=" + door.path("screen.txt")}));
 
   struct stat st {};
   ASSERT_EQ(::lstat(at.c_str(), &st), 0);

@@ -3,9 +3,15 @@
 // and 23 lines a page, and one question.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/door_harness.h"
+#include "support/door_process.h"
+#include "support/pty_caller.h"
 
 namespace testing_support {
 
@@ -29,6 +35,21 @@ inline void write_remote_door(const TempDoor& door, const std::string& device) {
                                 "\r\ntrovell game over=5\r\ntrovell editor level=100\r\n");
   door.write("DOOR.SYS", door_sys_for_com1());
   door.write_questions({question("SAM SPADE", kActor, kTitle, "M")});
+}
+
+// Runs the door as node 1 on the remote door's directory (env added to its
+// environment) until the caller is served at the menu, then hangs the caller
+// up: the door must end, with exit status 0, within patience seconds each.
+inline void serve_until_hang_up(const TempDoor& door, PtyCaller& caller, double patience,
+                                const std::vector<std::string>& env = {}) {
+  DoorStart how{{"NODE=1"}, door.ini_path(), -1, -1, door.path("stdout.txt"), door.path("stderr.txt"), env};
+  DoorProcess process;
+  ASSERT_TRUE(process.start(how));
+  ASSERT_NE(caller.wait_for(" =[> ", 0, patience), std::string::npos) << "the caller is served";
+  caller.hang_up();
+  std::optional<int> status = process.wait_for_end(patience);
+  ASSERT_TRUE(status.has_value()) << "the door ended on the hang-up";
+  EXPECT_TRUE(DoorProcess::exited_with(status, 0));
 }
 
 // An answer as the full-screen quiz shows it before it is typed.
