@@ -27,6 +27,7 @@
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 #include "support/pty_caller.h"
+#include "support/start_up_outcome.h"
 
 namespace {
 
@@ -180,16 +181,7 @@ class Door32Start : public ::testing::Test {
 
   std::string start(const std::string& command) {
     setenv("DALVANE", door.ini_path().c_str(), 1);
-    reset_run();
-    try {
-      initialize(read_switches(command));
-      return "returned";
-    } catch (ProgramEnd& e) {
-      // "ended": ended as a door that could not start, with exit status 1.
-      return e.exit_status == kExitSetupFailed ? "ended" : "ended with " + std::to_string(e.exit_status);
-    } catch (RunTimeError& e) {
-      return "error " + std::to_string(e.number) + (e.exit_status == kExitSetupFailed ? " at set-up" : "");
-    }
+    return testing_support::start_up_outcome(command, "");  // no title
   }
 
   // A socket pair standing in for the board's connection: the door's end

@@ -15,6 +15,7 @@
 #include "setup/drop_files.h"
 #include "setup/initdoor.h"
 #include "support/door_harness.h"
+#include "support/start_up_outcome.h"
 
 namespace {
 
@@ -36,16 +37,7 @@ class DropfileSwitch : public ::testing::Test {
 
   std::string start(const std::string& command) {
     setenv("DALVANE", door.ini_path().c_str(), 1);
-    reset_run();
-    session.door_title = "Trovell Quiz";
-    try {
-      initialize(read_switches(command));
-      return "returned";
-    } catch (ProgramEnd& e) {
-      return e.exit_status == kExitSetupFailed ? "ended" : "ended with " + std::to_string(e.exit_status);
-    } catch (RunTimeError& e) {
-      return "error " + std::to_string(e.number);
-    }
+    return testing_support::start_up_outcome(command, "Trovell Quiz");
   }
 
   TempDoor door;

@@ -19,6 +19,7 @@
 #include "setup/initdoor.h"
 #include "support/door_harness.h"
 #include "support/pty_caller.h"
+#include "support/start_up_outcome.h"
 
 namespace {
 
@@ -65,17 +66,7 @@ class InitializeTest : public ::testing::Test {
     return start_with_environment(command);
   }
   std::string start_with_environment(const std::string& command) {
-    reset_run();
-    session.door_title = "Trovell Quiz";
-    try {
-      initialize(read_switches(command));
-      return "returned";
-    } catch (ProgramEnd& e) {
-      // "ended": ended as a door that could not start, with exit status 1.
-      return e.exit_status == kExitSetupFailed ? "ended" : "ended with " + std::to_string(e.exit_status);
-    } catch (RunTimeError& e) {
-      return "error " + std::to_string(e.number) + (e.exit_status == kExitSetupFailed ? " at set-up" : "");
-    }
+    return testing_support::start_up_outcome(command, "Trovell Quiz");
   }
 
   // Rows 1 to 23 without their trailing blanks, up to the last one written.
