@@ -100,11 +100,7 @@ TEST(LeaguePacketTest, EachExportQueuesAPacketOfItsOwn) {
 TEST(LeaguePacketTest, AFileboxGetsThePacketAlone) {
   TempDir dir;
   league::Config c = config_in(dir);
-  c.filebox = dir.path + "box";
-  fs::create_directories(c.filebox);
-  league::send_record(c, kRecord);
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(c.filebox)) names.push_back(e.path().filename().string());
+  std::vector<std::string> names = testing_support::sent_into_filebox(c, dir.path, kRecord);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].size(), 12u) << names[0];
   EXPECT_EQ(names[0].substr(8), ".pkt");

@@ -174,12 +174,7 @@ TEST(LeagueTicTest, AnUplinkThatIsAPointHasItsFlowFileInThePointDirectory) {
 TEST(LeagueTicTest, AFileboxGetsTheFileAndItsTicWithoutAFlowFile) {
   TempDir dir;
   league::Config c = config_in(dir);
-  c.filebox = dir.path + "box";
-  fs::create_directories(c.filebox);
-  league::send_record(c, kRecord);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(c.filebox)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = testing_support::sent_into_filebox(c, dir.path, kRecord);
   EXPECT_EQ(names, (std::vector<std::string>{"D2C2C4C3.TLG", "TLD2C2C4.TIC"})) << "no temporary file left";
   EXPECT_EQ(read_file(c.filebox + "/D2C2C4C3.TLG"), kRecord);
   EXPECT_TRUE(fs::is_empty(c.outbound));

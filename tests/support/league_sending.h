@@ -2,12 +2,15 @@
 // for sending to its uplink, and an echomail letter between two nodes.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dalvset/league_address.h"
 #include "dalvset/league_config.h"
 #include "dalvset/league_packet.h"
+#include "dalvset/league_transport.h"
 
 namespace testing_support {
 
@@ -29,6 +32,18 @@ inline league::Config sending_config(const std::string& dir, const std::string& 
   c.password = "SECRET";
   std::filesystem::create_directories(c.outbound);
   return c;
+}
+
+// The league set with a filebox made in dir, and the record sent into it:
+// the names the filebox then holds, sorted.
+inline std::vector<std::string> sent_into_filebox(league::Config& c, const std::string& dir, const std::string& record) {
+  c.filebox = dir + "box";
+  std::filesystem::create_directories(c.filebox);
+  league::send_record(c, record);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(c.filebox)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A letter in the league's data echo, its packet password SECRET.
