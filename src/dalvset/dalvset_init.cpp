@@ -6,6 +6,7 @@
 
 #include "dalvset/dalvset_cli.h"
 #include "dalvset/dalvset_door.h"
+#include "dalvset/dalvset_init_keys.h"
 #include "dalvset/dalvset_questions.h"
 #include "door/numbers.h"
 #include "hw/host/ownership.h"
@@ -53,13 +54,6 @@ bool has_control(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
   return false;
-}
-
-std::string node_drop(const std::string& pattern, int node) {
-  std::string out = pattern;
-  for (size_t at = out.find("{n}"); at != std::string::npos; at = out.find("{n}", at))
-    out.replace(at, 3, std::to_string(node));
-  return out;
 }
 
 // The drop-file names the door has a reader for, compared as the door does:
@@ -251,125 +245,15 @@ void report_made(const InitSettings& s, size_t questions, bool drop_guessed, std
 
 }  // namespace
 
+// The paragraphs of the key table that the settings call for, a blank line
+// between each two.
 std::string dalvane_ini_text(const InitSettings& s) {
-  std::vector<std::string> l;
-  auto rem = [&l](const std::string& text) { l.push_back("REM " + text); };
-  rem("DALVANE.INI: the door system's configuration, read by its doors on every");
-  rem("node. dalvset init wrote it; edit it with any text editor.");
-  rem("The door finds a key anywhere in a line, in any letter case; the value");
-  rem("runs to the end of the line. When a key stands on several lines the last");
-  rem("one counts. A line starting with REM is a comment.");
-  l.push_back("");
-  rem("The board's name, shown in the door's STATUS report. The door does not");
-  rem("start without it.");
-  l.push_back("BBS NAME=" + s.bbs_name);
-  l.push_back("");
-  rem("The kind of board. LOCAL makes every start a local session at this");
-  rem("console: no drop file, no caller's line, no time limit. VEX turns on that");
-  rem("board's rule that a system without DUMMYLOK.DAT in the board's main");
-  rem("directory has one node. Any other text is only shown in the report.");
-  l.push_back("BBS TYPE=" + s.bbs_type);
-  l.push_back("");
-  if (s.dropfile_switch) {
-    rem("The board names each run's drop file on the door's command line, as");
-    rem("DROPFILE= and the file's full path (ENiGMA's {dropFilePath}, Synchronet's");
-    rem("%f): any node may start the door, with any kind of drop file the door");
-    rem("reads, and all share this directory and its score table. So there are");
-    rem("no NODES= and NODE lines here; a NODE line would name a node's drop file");
-    rem("for a start without DROPFILE=, as below:");
-    rem("NODES=1");
-    rem("NODE1=/bbs/node1/DOOR.SYS");
-  } else {
-    rem("How many nodes the board has. A door started for a node number above");
-    rem("this one (or for node 0) shows why and does not start.");
-    l.push_back("NODES=" + std::to_string(s.nodes));
-    l.push_back("");
-    rem("Each node's drop file: the full path of the file the board writes when it");
-    rem("starts the door on that node. The file's name chooses how it is read:");
-    rem("DOOR.SYS, DORINFO1.DEF (any DORINFO file), SFDOORS.DAT, CHAIN.TXT or");
-    rem("PCBOARD.SYS written in upper case as here, DOOR32.SYS in any case; on the");
-    rem("disk the file may have any case (door.sys is read as DOOR.SYS). The board");
-    rem("starts the door for node 1 with the command line NODE=1, for node 2 with");
-    rem("NODE=2, and so on. A board that names the drop file on the command line");
-    rem("(DROPFILE= and its path) needs none of these lines.");
-    for (int n = 1; n <= s.nodes; ++n) l.push_back("NODE" + std::to_string(n) + "=" + node_drop(s.drop, n));
-  }
-  l.push_back("");
-  rem("The player's name, where a drop file carries both the caller's alias and");
-  rem("real name (DOOR32.SYS, CHAIN.TXT, the long DOOR.SYS): ALIAS, the default,");
-  rem("takes the alias, so a caller has one name in the top ten whichever drop");
-  rem("file the board wrote; REAL takes the real name.");
-  l.push_back("PLAYER NAME=ALIAS");
-  l.push_back("");
-  rem("Each node's port speed. With LOCKED after LOCK= the port always runs at");
-  rem("the speed after BAUD=, for a modem kept at one rate; with anything else");
-  rem("it runs at the speed the drop file gives.");
-  for (int n = 1; n <= s.nodes; ++n) {
-    l.push_back("NODE" + std::to_string(n) + " LOCK=UNLOCKED");
-    l.push_back("NODE" + std::to_string(n) + " BAUD=38400");
-  }
-  l.push_back("");
-  rem("The serial device behind each COM port a drop file names: COM1 to COM4");
-  rem("are /dev/ttyS0 to /dev/ttyS3 unless the port's line names another device,");
-  rem("such as a USB adapter or one end of a pseudo-terminal. Such a line is the");
-  rem("word COMPORT with the port's number right after it, a blank, DEVICE= and");
-  rem("the path, as below.");
-  for (int n = 1; n <= std::min(s.nodes, 4); ++n)
-    l.push_back("COMPORT" + std::to_string(n) + " DEVICE=/dev/ttyS" + std::to_string(n - 1));
-  l.push_back("");
-  rem("The same kind of line can carry a port's classic interrupt line and base");
-  rem("address, which the STATUS report shows and which change nothing else here:");
-  rem("COMPORT with the port's number, then IRQ= with the number and BASE= with a");
-  rem("0 before the hexadecimal address (the character right after BASE= is");
-  rem("passed over), such as IRQ 5 and base 02E8 for the third port. Write it on");
-  rem("a line of its own and never behind REM: the door reads the port's line");
-  rem("even in a comment.");
-  l.push_back("");
-  rem("Trovell Quiz: a quiz ends after this many misses.");
-  l.push_back("trovell game over=" + std::to_string(s.game_over));
-  l.push_back("");
-  rem("Trovell Quiz: the lowest access level that may edit the questions from");
-  rem("the door's main menu. Keep it at the sysop's own level, above every");
-  rem("caller's. To edit, log on to the board as the sysop (at its own console,");
-  rem("or over telnet where it has no console log-on, as Synchronet on Linux)");
-  rem("and open the door: the board gives it your level, and the menu shows Edit");
-  rem("quiz database. A start with LOCAL on the command line has no caller and");
-  rem("so no level. 0 lets every caller edit; 1 opens the editor at once, for");
-  rem("every caller, instead of the menu.");
-  l.push_back("trovell editor level=" + std::to_string(s.editor_level));
-  l.push_back("");
-  rem("Trovell Quiz: a file the door writes the top ten into after each change");
-  rem("of the table, for the board's bulletins: ANSI when its name ends in .ANS,");
-  rem("plain text otherwise; a path without a leading / is below this directory.");
-  rem("To have one, take REM off the line below and give the path.");
-  rem("trovell bulletin=" + s.dir + "TROVELL.ANS");
-  l.push_back("");
-  rem("Trovell Quiz league: this board's best players in one network top ten");
-  rem("with the other boards of a league, carried by the board's FTN network.");
-  rem("Off until trovell league= names the league; then the door's menu offers");
-  rem("the network's table, and dalvset league sends and takes the records");
-  rem("(dalvset league --help and the README tell how to join). Take REM off");
-  rem("the lines you need and fill them in.");
-  rem("trovell league=SHOWBIZ");
-  rem("trovell league transport=tic");
-  rem("trovell league address=21:3/110");
-  rem("trovell league uplink=21:3/100");
-  rem("trovell league outbound=/var/spool/ftn/outbound");
-  rem("trovell league area=TRV_LEAGUE");
-  rem("trovell league password=");
-  rem("trovell league inbox=/srv/bbs/files/trv_league");
-  rem("trovell league title=" + s.bbs_name);
-  rem("trovell league places sent=100");
-  rem("trovell league coordinator key=");
-  l.push_back("");
-  rem("Trovell Quiz: OFF draws the quiz frame's diamonds and arrows, the PC");
-  rem("glyphs of the control codes 04h and 10h, as small squares and double");
-  rem("arrows, for a board that turns its doors' PC characters into UTF-8 for");
-  rem("its callers but passes control codes on as they are: its UTF-8 callers");
-  rem("would see nothing there (the README's board guides say which boards).");
-  l.push_back("trovell low glyphs=ON");
   std::string text;
-  for (const std::string& line : l) text += line + "\r\n";
+  for (const DalvaneKey& key : dalvane_keys()) {
+    if (!written_with(key, s)) continue;
+    if (!text.empty()) text += "\r\n";
+    for (const std::string& line : paragraph_lines(key, s)) text += line + "\r\n";
+  }
   return text;
 }
 
