@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the door and its set-up program and starts the door in local mode,
-# in this terminal, on a scratch copy of the sample door directory (nothing in
-# the checkout is written). The scratch directory is removed when the game
-# ends, unless --keep is given.
+# Builds the door, its set-up program and the door's manual page, and starts
+# the door in local mode, in this terminal, on a scratch copy of the sample
+# door directory (nothing in the checkout is written). The scratch directory
+# is removed when the game ends, unless --keep is given.
 #   scripts/play.sh [--keep] [DOOR_DIR]   DOOR_DIR defaults to the shipped data/door
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +13,7 @@ if [ "${1:-}" = "--keep" ]; then
 fi
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVELL_TESTS=OFF -DTROVELL_BENCH=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target trovell dalvset sample_data >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target trovell dalvset sample_data manual_pages >/dev/null
 
 source_dir=${1:-$root/data/door}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/trovell-door.XXXXXX")
