@@ -1,5 +1,6 @@
 // dalvset init: a new door directory, DALVANE.INI with every key the door
-// reads (each explained in a comment) and the starter question file.
+// reads (each explained in a comment; the keys are dalvset_init_keys.h's
+// table) and the starter question file.
 #pragma once
 
 #include <iosfwd>

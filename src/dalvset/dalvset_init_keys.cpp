@@ -4,8 +4,6 @@
 
 namespace {
 
-void push(std::vector<std::string>& out, std::string line) { out.push_back(std::move(line)); }
-
 // ---------------------------------------------------------------------------
 // What the page says of each key. Roff: a line starting with . is a request,
 // \- a hyphen, \(12 the one-half sign.
@@ -141,20 +139,20 @@ constexpr KeyOnPage kLowGlyphs[] = {
 // The key lines dalvset init writes for the settings.
 
 void node_lines(const InitSettings& s, std::vector<std::string>& out) {
-  for (int n = 1; n <= s.nodes; ++n) push(out, "NODE" + std::to_string(n) + "=" + node_drop(s.drop, n));
+  for (int n = 1; n <= s.nodes; ++n) out.push_back("NODE" + std::to_string(n) + "=" + node_drop(s.drop, n));
 }
 
 void node_speed_lines(const InitSettings& s, std::vector<std::string>& out) {
   for (int n = 1; n <= s.nodes; ++n) {
-    push(out, "NODE" + std::to_string(n) + " LOCK=UNLOCKED");
-    push(out, "NODE" + std::to_string(n) + " BAUD=38400");
+    out.push_back("NODE" + std::to_string(n) + " LOCK=UNLOCKED");
+    out.push_back("NODE" + std::to_string(n) + " BAUD=38400");
   }
 }
 
 // A drop file names at most COM4, so no node needs a fifth port's line.
 void port_device_lines(const InitSettings& s, std::vector<std::string>& out) {
   for (int n = 1; n <= std::min(s.nodes, 4); ++n)
-    push(out, "COMPORT" + std::to_string(n) + " DEVICE=/dev/ttyS" + std::to_string(n - 1));
+    out.push_back("COMPORT" + std::to_string(n) + " DEVICE=/dev/ttyS" + std::to_string(n - 1));
 }
 
 // The league's keys are offered behind REM: off until the sysop joins one.
@@ -163,10 +161,10 @@ void league_lines(const InitSettings& s, std::vector<std::string>& out) {
                            "trovell league uplink=21:3/100", "trovell league outbound=/var/spool/ftn/outbound",
                            "trovell league area=TRV_LEAGUE", "trovell league password=",
                            "trovell league inbox=/srv/bbs/files/trv_league"})
-    push(out, std::string("REM ") + line);
-  push(out, "REM trovell league title=" + s.bbs_name);
-  push(out, "REM trovell league places sent=100");
-  push(out, "REM trovell league coordinator key=");
+    out.push_back(std::string("REM ") + line);
+  out.push_back("REM trovell league title=" + s.bbs_name);
+  out.push_back("REM trovell league places sent=100");
+  out.push_back("REM trovell league coordinator key=");
 }
 
 constexpr DalvaneKey kKeys[] = {
@@ -179,17 +177,17 @@ constexpr DalvaneKey kKeys[] = {
     {kBbsName,
      "The board's name, shown in the door's STATUS report. The door does not\n"
      "start without it.",
-     [](const InitSettings& s, std::vector<std::string>& out) { push(out, "BBS NAME=" + s.bbs_name); }},
+     [](const InitSettings& s, std::vector<std::string>& out) { out.push_back("BBS NAME=" + s.bbs_name); }},
     {kBbsType,
      "The kind of board. LOCAL makes every start a local session at this\n"
      "console: no drop file, no caller's line, no time limit. VEX turns on that\n"
      "board's rule that a system without DUMMYLOK.DAT in the board's main\n"
      "directory has one node. Any other text is only shown in the report.",
-     [](const InitSettings& s, std::vector<std::string>& out) { push(out, "BBS TYPE=" + s.bbs_type); }},
+     [](const InitSettings& s, std::vector<std::string>& out) { out.push_back("BBS TYPE=" + s.bbs_type); }},
     {kNodes,
      "How many nodes the board has. A door started for a node number above\n"
      "this one (or for node 0) shows why and does not start.",
-     [](const InitSettings& s, std::vector<std::string>& out) { push(out, "NODES=" + std::to_string(s.nodes)); },
+     [](const InitSettings& s, std::vector<std::string>& out) { out.push_back("NODES=" + std::to_string(s.nodes)); },
      WrittenWith::node_lines},
     {kNodeDrop,
      "Each node's drop file: the full path of the file the board writes when it\n"
@@ -217,7 +215,7 @@ constexpr DalvaneKey kKeys[] = {
      "real name (DOOR32.SYS, CHAIN.TXT, the long DOOR.SYS): ALIAS, the default,\n"
      "takes the alias, so a caller has one name in the top ten whichever drop\n"
      "file the board wrote; REAL takes the real name.",
-     [](const InitSettings&, std::vector<std::string>& out) { push(out, "PLAYER NAME=ALIAS"); }},
+     [](const InitSettings&, std::vector<std::string>& out) { out.push_back("PLAYER NAME=ALIAS"); }},
     {kNodeSpeed,
      "Each node's port speed. With LOCKED after LOCK= the port always runs at\n"
      "the speed after BAUD=, for a modem kept at one rate; with anything else\n"
@@ -242,7 +240,7 @@ constexpr DalvaneKey kKeys[] = {
      "even in a comment."},
     {kGameOver, "Trovell Quiz: a quiz ends after this many misses.",
      [](const InitSettings& s, std::vector<std::string>& out) {
-       push(out, "trovell game over=" + std::to_string(s.game_over));
+       out.push_back("trovell game over=" + std::to_string(s.game_over));
      }},
     {kEditorLevel,
      "Trovell Quiz: the lowest access level that may edit the questions from\n"
@@ -254,7 +252,7 @@ constexpr DalvaneKey kKeys[] = {
      "so no level. 0 lets every caller edit; 1 opens the editor at once, for\n"
      "every caller, instead of the menu.",
      [](const InitSettings& s, std::vector<std::string>& out) {
-       push(out, "trovell editor level=" + std::to_string(s.editor_level));
+       out.push_back("trovell editor level=" + std::to_string(s.editor_level));
      }},
     {kBulletin,
      "Trovell Quiz: a file the door writes the top ten into after each change\n"
@@ -262,7 +260,7 @@ constexpr DalvaneKey kKeys[] = {
      "plain text otherwise; a path without a leading / is below this directory.\n"
      "To have one, take REM off the line below and give the path.",
      [](const InitSettings& s, std::vector<std::string>& out) {
-       push(out, "REM trovell bulletin=" + s.dir + "TROVELL.ANS");
+       out.push_back("REM trovell bulletin=" + s.dir + "TROVELL.ANS");
      }},
     {kLeague,
      "Trovell Quiz league: this board's best players in one network top ten\n"
@@ -278,7 +276,7 @@ constexpr DalvaneKey kKeys[] = {
      "arrows, for a board that turns its doors' PC characters into UTF-8 for\n"
      "its callers but passes control codes on as they are: its UTF-8 callers\n"
      "would see nothing there (the README's board guides say which boards).",
-     [](const InitSettings&, std::vector<std::string>& out) { push(out, "trovell low glyphs=ON"); }},
+     [](const InitSettings&, std::vector<std::string>& out) { out.push_back("trovell low glyphs=ON"); }},
 };
 
 // ---------------------------------------------------------------------------
