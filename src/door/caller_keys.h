@@ -13,7 +13,10 @@
 // followed by any other byte is the Escape key too, and that byte a key of
 // its own, so no letter typed after an Escape is ever lost.
 //
-// Only the grammar lives here: the unit holds no clock and reads no line.
+// The grammar is the recogniser every reader of escape sequences shares
+// (hw/host/escape_sequence.h), with the SS3, Linux console and rxvt forms
+// and a cap on the length; what a sequence means to the door lives here.
+// The unit holds no clock and reads no line.
 // Whoever feeds it says when the pause has passed (give_up), so that bytes
 // already received are always taken before a begun sequence is given up.
 #pragma once
@@ -23,6 +26,7 @@
 #include <optional>
 
 #include "hw/console/keys.h"
+#include "hw/host/escape_sequence.h"
 
 class CallerKeys {
  public:
@@ -41,34 +45,25 @@ class CallerKeys {
   // kSequence; nothing while no key is complete.
   std::optional<int16_t> next();
   // Bytes are held that begin a sequence and wait for more.
-  bool holding() const { return state_ != State::Ground; }
+  bool holding() const { return !sequence_.outside(); }
   // Nothing held and no key waiting to be taken: a plain byte now is the
   // key it is.
-  bool idle() const { return state_ == State::Ground && ready_count_ == 0; }
+  bool idle() const { return sequence_.outside() && ready_count_ == 0; }
   // Nothing more came in time: what is held becomes its key press (a lone
   // ESC the Escape key, a begun sequence, as the Alt-O of xterm, one key).
   void give_up();
   void reset();
 
  private:
-  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3 };
   // A sequence this long is no key of any terminal: it is given up there,
   // so a flood of parameters cannot swallow what follows.
   static constexpr int kLongest = 32;
+  static constexpr hw::EscapeGrammar kGrammar{
+      .ss3 = true, .linux_function_keys = true, .dollar_after_digits = true, .longest = kLongest};
 
-  void ground(uint8_t byte);
-  void after_escape(uint8_t byte);
-  void in_csi(uint8_t byte);
-  void in_linux_function(uint8_t byte);
-  void in_ss3(uint8_t byte);
-  void begin(State s);
-  void finish();
-  void broken(uint8_t byte);
   void hand_out(int16_t key);
 
-  State state_ = State::Ground;
-  int length_ = 0;
-  bool digits_only_ = true;  // the CSI's parameters so far
+  hw::EscapeSequence<kGrammar> sequence_;
   // At most two keys come of one byte (an Escape and the byte after it).
   std::array<int16_t, 4> ready_{};
   int ready_start_ = 0;

@@ -293,7 +293,7 @@ void draw_menu() {
   TitleBox box = title_box();
   game.title_box_mono = box.mono();
   // Drawn at rows 2 to 8 from column 3, one row lower than the mono box.
-  game.title_box_color = box.colour(2, 3, false) + "\x1b[9H" + ansi::kReset;
+  game.title_box_color = box.colour(2, 3, false) + hw::cursor_position_short(9, 1) + ansi::kReset;
   game.instructions_text = instructions(game.game_over_limit);
 }
 

@@ -77,8 +77,10 @@ inline size_t Screen::write_glyph_run(std::string_view bytes) {
 
 // A colour sequence whole in the text (ESC [ numbers m, which the door sends
 // before most of its texts) is performed at once, without the parser's state
-// between its bytes. Any other byte in it, or a sequence that the text cuts
-// short, leaves it to put: 0 bytes taken.
+// between its bytes. It is read by the grammar the parser reads, so the two
+// cannot differ on where a sequence ends. Any byte in it other than digits
+// and ';', or a sequence that the text cuts short, leaves it to put: 0 bytes
+// taken.
 //
 // The door's own colours all begin with a reset (0), after which what the
 // sequence leaves depends on its bytes alone, not on what came before. The
@@ -90,24 +92,17 @@ inline size_t Screen::write_colour_sequence(std::string_view bytes) {
     rendition_ = after_last_colour_;
     return last_colour_.size();
   }
-  if (bytes.size() < 3 || bytes[1] != '[') return 0;
-  CsiParams numbers;
-  for (size_t i = 2; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c >= '0' && c <= '9') {
-      numbers.add_digit(c - '0');
-    } else if (c == ';') {
-      numbers.next();
-    } else if (c != 'm') {
-      return 0;
-    } else {
-      CSI_SGR(numbers);
-      if (numbers.get(0, 0, 0) == 0) {
-        last_colour_.assign(bytes.substr(0, i + 1));
-        after_last_colour_ = rendition_;
-      }
-      return i + 1;
+  ScreenSequence colour;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    EscapeStep step = colour.feed(static_cast<uint8_t>(bytes[i]));
+    if (step == EscapeStep::Inside && colour.numbers_only()) continue;
+    if (step != EscapeStep::Complete || colour.final_byte() != 'm' || !colour.numbers_only()) return 0;
+    CSI_SGR(colour.params());
+    if (colour.params().get(0, 0, 0) == 0) {
+      last_colour_.assign(bytes.substr(0, i + 1));
+      after_last_colour_ = rendition_;
     }
+    return i + 1;
   }
   return 0;
 }

@@ -1,43 +1,38 @@
 #include "hw/line/cursor_report_filter.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "hw/host/clock.h"
 
 namespace hw {
 namespace {
 
-constexpr char kEsc = 0x1B;
+constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxDigits = 4;  // rows and columns beyond 9999 are no answer
 
-// How far text matches ESC [ digits ; digits R: -1 not at all, 0 a beginning
-// of it, 1 the whole of it.
-int match_report(const std::string& text) {
-  size_t i = 0;
-  auto at_end = [&] { return i == text.size(); };
-  if (at_end()) return 0;
-  if (text[i++] != kEsc) return -1;
-  if (at_end()) return 0;
-  if (text[i++] != '[') return -1;
-  for (int part = 0; part < 2; ++part) {
-    size_t digits = 0;
-    while (!at_end() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-    if (digits > kMaxDigits) return -1;
-    if (at_end()) return 0;
-    if (digits == 0) return -1;
-    if (text[i++] != (part == 0 ? ';' : 'R')) return -1;
-    if (part == 0 && at_end()) return 0;
-  }
-  return at_end() ? 1 : -1;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int column_of(const std::string& report) {
-  size_t semicolon = report.find(';');
-  return std::stoi(report.substr(semicolon + 1, report.size() - semicolon - 2));
-}
+// The digits of the number that ends text: those after its last '[' or ';'.
+size_t digits_at_end(const std::string& text) { return text.size() - 1 - text.find_last_of("[;"); }
 
 }  // namespace
+
+// The answer is ESC [ digits ; digits R, one to four digits each. Held bytes
+// may still become it while every number read is of such digits and the
+// one ';' follows a digit; the recogniser has read the bytes, and this is
+// the door's own word on which sequence it waits for.
+bool CursorReportFilter::may_become_answer(EscapeStep step) const {
+  if (step != EscapeStep::Inside) return false;
+  if (held_.size() == 2) return true;  // ESC [
+  if (!sequence_.numbers_only() || sequence_.params().count() > 2) return false;
+  if (held_.back() == ';') return is_digit(held_[held_.size() - 2]);
+  return digits_at_end(held_) <= kMaxDigits;
+}
+
+bool CursorReportFilter::is_answer(EscapeStep step) const {
+  return step == EscapeStep::Complete && sequence_.final_byte() == 'R' && sequence_.numbers_only() &&
+         sequence_.params().count() == 2 && is_digit(held_[held_.size() - 2]);
+}
 
 CursorReportFilter::CursorReportFilter(std::unique_ptr<Line> inner)
     : inner_(std::move(inner)), armed_until_(clock().monotonic_seconds() + kLateAnswerSeconds) {}
@@ -47,12 +42,14 @@ bool CursorReportFilter::armed() const { return !answered() && clock().monotonic
 void CursorReportFilter::release_held() {
   keys_ += held_;
   held_.clear();
+  sequence_.abandon();
 }
 
 void CursorReportFilter::take(uint8_t byte) {
   if (held_.empty()) {
     if (byte == kEsc && armed()) {
       held_.push_back(static_cast<char>(byte));
+      sequence_.feed(byte);
       held_since_ = clock().monotonic_seconds();
     } else {
       keys_.push_back(static_cast<char>(byte));
@@ -60,11 +57,11 @@ void CursorReportFilter::take(uint8_t byte) {
     return;
   }
   held_.push_back(static_cast<char>(byte));
-  int match = match_report(held_);
-  if (match == 1) {
-    column_ = std::max(1, column_of(held_));
+  EscapeStep step = sequence_.feed(byte);
+  if (is_answer(step)) {
+    column_ = std::max(1, sequence_.params().get(1, 0, 0));
     held_.clear();
-  } else if (match < 0) {
+  } else if (!may_become_answer(step)) {
     // Not the answer after all (an arrow key, say): what was held goes to
     // the door as it came, and this byte may begin the answer itself.
     held_.pop_back();

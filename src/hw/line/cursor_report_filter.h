@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "hw/host/escape_sequence.h"
 #include "hw/line/line.h"
 
 namespace hw {
@@ -35,13 +36,19 @@ class CursorReportFilter : public Line {
   static constexpr double kHoldSeconds = 0.5;
 
  private:
+  // The answer is a plain control sequence: no key's SS3 or Linux forms.
+  using Sequence = EscapeSequence<EscapeGrammar{}>;
+
   bool armed() const;
   void take(uint8_t byte);
+  bool may_become_answer(EscapeStep step) const;
+  bool is_answer(EscapeStep step) const;
   void release_held();
 
   std::unique_ptr<Line> inner_;
   double armed_until_;
   std::string held_;    // may be the start of the answer
+  Sequence sequence_;   // what held_ is, read so far
   double held_since_ = 0;
   std::string keys_;    // for the door, not taken yet
   int column_ = 0;

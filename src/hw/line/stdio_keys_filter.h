@@ -16,6 +16,11 @@
 //   does every IS reply) and what arrives with it: in the same read, or
 //   less than kLeftoverSeconds after it;
 // - SB (FAh) up to its SE (F0h), for a board that drops the IAC bytes alone.
+//
+// Escape sequences are not read here: an ESC and the bytes after it are
+// keys like any other, which the door's key reader (door/caller_keys.h)
+// makes into key presses. This filter's units are telnet's and the line
+// ends', whose grammar has nothing in common with a control sequence's.
 #pragma once
 
 #include <memory>
