@@ -53,6 +53,11 @@ class CallerKeys {
   // ESC the Escape key, a begun sequence, as the Alt-O of xterm, one key).
   void give_up();
   void reset();
+  // The byte after an ESC begins a key's sequence (ESC [, ESC O), for a
+  // reader that looks ahead in the caller's bytes instead of taking them.
+  static bool begins_sequence(int after_escape) {
+    return after_escape >= 0 && after_escape <= 0xFF && Sequence::introduces(static_cast<uint8_t>(after_escape));
+  }
 
  private:
   // A sequence this long is no key of any terminal: it is given up there,
@@ -63,7 +68,8 @@ class CallerKeys {
 
   void hand_out(int16_t key);
 
-  hw::EscapeSequence<kGrammar> sequence_;
+  using Sequence = hw::EscapeSequence<kGrammar>;
+  Sequence sequence_;
   // At most two keys come of one byte (an Escape and the byte after it).
   std::array<int16_t, 4> ready_{};
   int ready_start_ = 0;

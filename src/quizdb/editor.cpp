@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/ansi.h"
+#include "door/caller_keys.h"
 #include "door/input.h"
 #include "door/more.h"
 #include "door/numbers.h"
@@ -270,14 +271,13 @@ class SearchStop {
   // (ESC [ or ESC O) is not an Escape.
   bool caller_typed_stop() {
     for (int b; (b = hw::comm_peek(seen_)) >= 0; ++seen_) {
-      if (b == 'Q' || b == 'q' || (b == hw::key::kEscape && !starts_a_key(hw::comm_peek(seen_ + 1)))) {
+      if (b == 'Q' || b == 'q' || (b == hw::key::kEscape && !CallerKeys::begins_sequence(hw::comm_peek(seen_ + 1)))) {
         hw::comm_skip(seen_ + 1);
         return true;
       }
     }
     return false;
   }
-  static bool starts_a_key(int next) { return next == '[' || next == 'O'; }
 
   int seen_ = 0;
 };

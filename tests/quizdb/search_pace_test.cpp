@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SearchStopKeys,
                                            StopCase{"Escape", "\x1b", true},
                                            StopCase{"QBehindOtherKeys", "xyQ", true},
                                            StopCase{"CursorKey", "\x1b[A", false},
+                                           StopCase{"Ss3FunctionKey", "\x1bOP", false},
                                            StopCase{"OtherKeys", "xy", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -111,6 +111,10 @@ class EscapeSequence {
     return broken();
   }
 
+  // The byte after an ESC that makes it a sequence's beginning, not a lone
+  // ESC: for a reader that looks ahead rather than feeding.
+  static constexpr bool introduces(uint8_t byte) { return byte == '[' || (G.ss3 && byte == 'O'); }
+
   bool outside() const { return state_ == State::Outside; }
   // Past the ESC: a sequence was introduced (ESC [ or ESC O), not a lone ESC.
   bool introduced() const { return state_ != State::Outside && state_ != State::Escape; }
@@ -145,8 +149,7 @@ class EscapeSequence {
   }
 
   EscapeStep introduce(uint8_t byte) {
-    if (byte == '[') return begin(EscapeKind::Csi);
-    if (G.ss3 && byte == 'O') return begin(EscapeKind::Ss3);
+    if (introduces(byte)) return begin(byte == '[' ? EscapeKind::Csi : EscapeKind::Ss3);
     state_ = State::Outside;
     return EscapeStep::Lone;
   }
