@@ -51,6 +51,14 @@ TEST_F(CursorReportFilterTest, TheAnswerIsTakenOutAndEverythingElsePasses) {
       {"no row", {"\x1b[;2R"}, "\x1b[;2R", 0},
       {"numbers too long for a screen", {"\x1b[12345;2R"}, "\x1b[12345;2R", 0},
       {"a second answer is a key", {"\x1b[1;2R\x1b[1;3R"}, "\x1b[1;3R", 2},
+      {"column 0 is the first", {"\x1b[1;0R"}, "", 1},
+      // Sequences of the same grammar that are no answer: they pass whole.
+      {"a private marker", {"\x1b[?1;2R"}, "\x1b[?1;2R", 0},
+      {"a sub-parameter", {"\x1b[1:2;3R"}, "\x1b[1:2;3R", 0},
+      {"an intermediate byte", {"\x1b[1;2 R"}, "\x1b[1;2 R", 0},
+      {"a third number", {"\x1b[1;2;3R"}, "\x1b[1;2;3R", 0},
+      {"a key's SS3 form", {"\x1bOR"}, "\x1bOR", 0},
+      {"a control inside it, then the answer", {"\x1b[1;\r\x1b[2;4R"}, "\x1b[1;\r", 4},
       {"telnet's bytes are for the filter before it", {"\xff\xfb\x01Q"}, "\xff\xfb\x01Q", 0},
   };
   for (const Case& c : cases) {
