@@ -89,8 +89,9 @@ enum class EscapeStep : uint8_t {
   Lone,      // not taken: the ESC before it introduced no sequence
   Broken,    // not taken: it is no part of the sequence begun, which is dropped
 };
-// After Complete, Lone and Broken the recogniser is outside again; a reader
-// that wants the byte untaken read as outside feeds it once more.
+// After Complete, Lone and Broken the recogniser is outside again. A byte
+// not taken is the reader's: fed once more, it is read from outside (an ESC
+// then begins the next sequence).
 
 // Which kind of sequence the byte after the ESC began.
 enum class EscapeKind : uint8_t { Csi, Ss3, LinuxFunction };
