@@ -544,6 +544,7 @@ void node_updates(const std::string& home, int node, int updates, UpdateKind kin
   session.home_dir = home;
   session.local_mode = 1;
   session.crlf = "\r\n";
+  hw::Console console;  // the node's own local screen
   SETLOCAL(&session.local_mode);
   game.bulletin_path = kind == UpdateKind::DoorWithBulletin ? "TOP10.TXT" : "";
   game.player_name = "NODE " + std::to_string(node) + " PLAYER";

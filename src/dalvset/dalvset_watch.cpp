@@ -227,8 +227,9 @@ int dalvset_watch(const std::string& door_dir, int node, std::ostream& out, std:
   Watching w;
   if (!join(w, door_dir, node, err)) return 1;
   hw::install_signal_handlers();
-  hw::local_screen() = hw::Screen();
-  if (!hw::terminal_open()) {
+  hw::Console console;
+  hw::Terminal terminal(console);
+  if (!terminal.open()) {
     err << "dalvset: watch draws the node's screen on a terminal: run it with standard input and output on one\n";
     return 1;
   }

@@ -242,6 +242,7 @@ void main_menu() {
 
 int run_door(const Switches& switches) {
   hw::install_signal_handlers();
+  hw::DoorWatch watch;  // its watchers stay through the restarts
   told_what_cannot_be_written = false;
   int status = kExitCallEnded;
   for (;;) {

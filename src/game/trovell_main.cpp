@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
   // sysop's view must not be drawn there, nor local keys read from it.
   // A sysop who starts the door in a terminal it cannot draw on (TERM unset
   // or unknown) would otherwise see nothing at all: say why, on one line.
-  if (!switches.stdio && !hw::terminal_open() && hw::standard_io_is_terminal()) {
+  hw::Console console;
+  hw::Terminal terminal(console);
+  if (!switches.stdio && !terminal.open() && hw::standard_io_is_terminal()) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "trovell: cannot draw on this terminal (TERM=%s); the door runs without the sysop's view.\n",
                  term && *term ? term : "unset");

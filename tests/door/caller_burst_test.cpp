@@ -31,7 +31,6 @@ class CallerBurst : public LineSession, public ::testing::WithParamInterface<Bur
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    hw::set_keyboard(&keys);
     session.page_length = 23;
   }
   std::string answer(size_t width) {
@@ -40,6 +39,7 @@ class CallerBurst : public LineSession, public ::testing::WithParamInterface<Bur
     return field;
   }
   ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 };
 
 TEST_P(CallerBurst, IsTakenAsTheSameKeysOneByOne) {

@@ -65,10 +65,10 @@ TEST_F(PtyLineSession, ACallersKeySequencesAreDroppedFromAnAnswerEvenSplitOverRe
   testing_support::ScriptedKeyboard keys(clock);
   keys.attach(caller);
   for (const std::string& piece : pieces) keys.caller(piece);
-  hw::set_keyboard(&keys);
+  hw::console().use_keyboard(&keys);
   std::string field(8, ' ');
   line_input(field);
-  hw::set_keyboard(nullptr);
+  hw::console().use_keyboard(nullptr);
   EXPECT_EQ(keys.steps_left(), 0u);
   EXPECT_EQ(field, "");
   EXPECT_EQ(session.time_adjust, 0);

@@ -28,13 +28,8 @@ class ChatTest : public LineSession {
   void SetUp() override {
     LineSession::SetUp();
     script.attach(caller);
-    hw::set_keyboard(&script);
     session.sysop_name = "Jane Doe";
     session.page_length = 23;
-  }
-  void TearDown() override {
-    hw::set_keyboard(nullptr);
-    LineSession::TearDown();
   }
   // F10 in an input wait: the chat runs, then the key code poll_key hands back.
   int16_t chat() {
@@ -53,6 +48,7 @@ class ChatTest : public LineSession {
     return 0;
   }
   ScriptedKeyboard script{clock};
+  hw::Console console{&script};
 };
 
 TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {

@@ -21,14 +21,10 @@ class GatheredOutput : public LineSession {
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    hw::set_keyboard(&script);
     session.page_length = 23;
   }
-  void TearDown() override {
-    hw::set_keyboard(nullptr);
-    LineSession::TearDown();
-  }
   ScriptedKeyboard script{clock};
+  hw::Console console{&script};
 };
 
 TEST_F(GatheredOutput, APromptIsOnTheLineBeforeTheDoorWaitsForItsAnswer) {

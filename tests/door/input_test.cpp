@@ -15,7 +15,6 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_keyboard(&keys);
     hw::set_clock(&clock);
     session.local_mode = 1;
     session.bbs_type = "LOCAL";
@@ -30,6 +29,7 @@ class InputTest : public ::testing::Test {
   testing_support::FreshDoor fresh;
   testing_support::FakeClock clock;
   testing_support::ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 };
 
 TEST_F(InputTest, FieldWidthLimitsTypingAndBackspaceEdits) {

@@ -24,7 +24,6 @@ namespace key = hw::key;
 class MorePromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_keyboard(&keys);
     hw::set_clock(&clock);
     session.crlf = "\r\n";
     session.bbs_type = "LOCAL";  // no time limit in the way
@@ -40,6 +39,7 @@ class MorePromptTest : public ::testing::Test {
   testing_support::FreshDoor fresh;
   testing_support::FakeClock clock;
   testing_support::ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
   testing_support::MemoryCaller caller;
 };
 

@@ -73,7 +73,6 @@ class ShellTest : public PtyLineSession {
     terminal_.resume = [this] { log += door.exists("ran") ? "resume;" : "resume before the shell ran;"; };
     set_shell_terminal(&terminal_);
     script.attach(caller);
-    hw::set_keyboard(&script);
     session.sysop_name = "Jane Doe";
     session.bbs_type = "WILDCAT";
     session.user_name = "JOHN SMITH";
@@ -84,7 +83,6 @@ class ShellTest : public PtyLineSession {
   }
   void TearDown() override {
     set_shell_terminal(nullptr);
-    hw::set_keyboard(nullptr);
     if (had_shell_)
       setenv("SHELL", old_shell_.c_str(), 1);
     else
@@ -99,6 +97,7 @@ class ShellTest : public PtyLineSession {
 
   TempDoor door;
   ScriptedKeyboard script{clock};
+  hw::Console console{&script};
   ShellTerminal terminal_;
   bool has_terminal = true;
   int minutes_in_shell = 7;

@@ -22,14 +22,12 @@ class StalledSendTest : public PtyLineSession {
   void SetUp() override {
     PtyLineSession::SetUp();
     serve_keys_while_sending();
-    hw::set_keyboard(&script);
     session.page_length = 23;
     session.user_name = "JOHN SMITH";
     session.bbs_type = "WILDCAT";
     caller.stop_reading();
   }
   void TearDown() override {
-    hw::set_keyboard(nullptr);
     reset_status_clock();
     PtyLineSession::TearDown();
   }
@@ -39,6 +37,7 @@ class StalledSendTest : public PtyLineSession {
     for (int i = 0; i < 100000; ++i) SENDRAW(screenful);
   }
   ScriptedKeyboard script{clock};
+  hw::Console console{&script};
 };
 
 TEST_F(StalledSendTest, F8EndsTheCallFromInsideTheSend) {

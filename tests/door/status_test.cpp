@@ -49,7 +49,6 @@ void fill_caller() {
 class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_keyboard(&keys);
     hw::set_clock(&clock);
     fill_caller();
     session.minutes_granted = 60;
@@ -65,6 +64,7 @@ class StatusTest : public ::testing::Test {
   testing_support::FreshDoor fresh;
   testing_support::FakeClock clock{hw::LocalTime{1992, 8, 25, 12, 0, 0}};
   testing_support::ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 };
 
 TEST_F(StatusTest, CallerViewOfALocalSession) {

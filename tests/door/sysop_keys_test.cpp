@@ -22,7 +22,6 @@ class SysopKeysTest : public LineSession {
   void SetUp() override {
     LineSession::SetUp();
     script.attach(caller);
-    hw::set_keyboard(&script);
     session.bbs_type = "WILDCAT";
     session.node_number = 1;
     session.caller_baud = 9600;
@@ -36,6 +35,7 @@ class SysopKeysTest : public LineSession {
   }
   std::string status_row() const { return hw::local_screen().row_text(24); }
   ScriptedKeyboard script{clock};
+  hw::Console console{&script};
 };
 
 TEST_F(SysopKeysTest, KeysWithoutACharacterAndWithoutAnActionGiveNothing) {

@@ -231,12 +231,14 @@ TEST(TerminalOnPty, NoViewWithoutAUsableTerminal) {
     bool stdin_is_terminal = c.stdin_is_terminal;
     PtyChild child(c.term, [stdin_is_terminal](const PtyChild::Steps&) {
       if (!stdin_is_terminal) ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-      return hw::terminal_open() ? 1 : 0;
+      hw::Console console;
+      hw::Terminal terminal(console);
+      return terminal.open() ? 1 : 0;
     });
     ASSERT_TRUE(child.started());
     int status = child.finish();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "terminal_open said yes";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the terminal said it opened";
     EXPECT_EQ(child.output(), "") << "nothing may reach a terminal the view cannot use";
     EXPECT_TRUE(cooked(child.modes()));
   }
@@ -258,8 +260,9 @@ TEST(TerminalOnPty, EveryWayOutRestoresTheTerminalAndShowsTheLastScreen) {
     SCOPED_TRACE(c.name);
     Way way = c.way;
     PtyChild child("xterm-256color", [way](const PtyChild::Steps& steps) {
-      hw::console_reset();
-      if (!hw::terminal_open()) return 3;
+      hw::Console console;
+      hw::Terminal terminal(console);
+      if (!terminal.open()) return 3;
       hw::local_screen().write("\x1b[1;31mThe last words\x1b[0m\r\n\xC9\xCD\xBB");
       hw::refresh_view();
       steps.report("open");
@@ -293,8 +296,9 @@ TEST(TerminalOnPty, EveryWayOutRestoresTheTerminalAndShowsTheLastScreen) {
 
 TEST(TerminalOnPty, SuspendGivesTheTerminalBackForTheShell) {
   PtyChild child("xterm-256color", [](const PtyChild::Steps& steps) {
-    hw::console_reset();
-    if (!hw::terminal_open()) return 3;
+    hw::Console console;
+    hw::Terminal terminal(console);
+    if (!terminal.open()) return 3;
     hw::local_screen().write("Before the shell");
     hw::refresh_view();
     steps.report("open");
@@ -328,8 +332,9 @@ TEST(TerminalOnPty, SuspendGivesTheTerminalBackForTheShell) {
 
 TEST(TerminalOnPty, KeysLookAheadAndLeaveTheDoorsSignalsAlone) {
   PtyChild child("xterm-256color", [](const PtyChild::Steps& steps) {
-    hw::console_reset();
-    if (!hw::terminal_open()) return 3;
+    hw::Console console;
+    hw::Terminal terminal(console);
+    if (!terminal.open()) return 3;
     struct sigaction sa {};
     sigaction(SIGINT, nullptr, &sa);
     if (sa.sa_handler != SIG_DFL) return 6;
@@ -510,8 +515,9 @@ void draw_test_card(hw::Screen& s) {
 // key's PC number after KEYS: until q.
 TEST(TerminalViewChild, DISABLED_DrawAndEchoKeys) {
   if (!std::getenv("TROVELL_VIEW_CHILD")) GTEST_SKIP() << "run by TerminalViewInTmux";
-  hw::console_reset();
-  ASSERT_TRUE(hw::terminal_open());
+  hw::Console console;
+  hw::Terminal terminal(console);
+  ASSERT_TRUE(terminal.open());
   hw::Screen& s = hw::local_screen();
   draw_test_card(s);
   std::string keys = "KEYS:";

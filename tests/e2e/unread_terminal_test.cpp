@@ -196,8 +196,9 @@ TEST(UnreadTerminal, EveryWayOutEndsWhileNobodyReads) {
     SCOPED_TRACE(c.name);
     Way way = c.way;
     UnreadTerminalChild child([way](int report_fd) {
-      hw::console_reset();
-      if (!hw::terminal_open()) return 3;
+      hw::Console console;
+      hw::Terminal terminal(console);
+      if (!terminal.open()) return 3;
       draw_many_screens(kScreens);
       UnreadTerminalChild::report(report_fd, "drawn");
       switch (way) {
@@ -223,8 +224,9 @@ TEST(UnreadTerminal, EveryWayOutEndsWhileNobodyReads) {
 
 TEST(UnreadTerminal, OnceReadTheViewIsDrawnAfreshAndKeysStillCount) {
   UnreadTerminalChild child([](int report_fd) {
-    hw::console_reset();
-    if (!hw::terminal_open()) return 3;
+    hw::Console console;
+    hw::Terminal terminal(console);
+    if (!terminal.open()) return 3;
     draw_many_screens(kScreens);
     UnreadTerminalChild::report(report_fd, "drawn");
     // The waits of the door: the view is drawn again when the terminal
@@ -259,8 +261,9 @@ TEST(UnreadTerminal, OnceReadTheViewIsDrawnAfreshAndKeysStillCount) {
 // once for the hang-up again and again.
 TEST(UnreadTerminal, ATerminalThatHungUpNoLongerWakesTheWaits) {
   UnreadTerminalChild child([](int report_fd) {
-    hw::console_reset();
-    if (!hw::terminal_open()) return 3;
+    hw::Console console;
+    hw::Terminal view(console);
+    if (!view.open()) return 3;
     hw::refresh_view();
     UnreadTerminalChild::report(report_fd, "open");
     // The waits are timed from the moment the hang-up is there to see.

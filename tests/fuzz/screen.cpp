@@ -70,8 +70,8 @@ void put_status_rows(hw::Screen& s) {
 }
 
 void through_window(std::string_view bytes) {
-  hw::console_reset();
-  hw::Screen& s = hw::local_screen();
+  hw::Console byte_at_a_time;
+  hw::Screen& s = byte_at_a_time.screen();
   put_status_rows(s);
   std::string status = status_rows(s);
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -90,12 +90,11 @@ void through_window(std::string_view bytes) {
   }
   FUZZ_CHECK(status_rows(s) == status, "the text wrote on the status rows: " + fuzz::visible(status_rows(s)));
   const hw::Screen byte_by_byte = s;
-  hw::console_reset();
-  put_status_rows(hw::local_screen());
+  hw::Console at_once;
+  put_status_rows(at_once.screen());
   hw::write_local(bytes);
-  FUZZ_CHECK(same_screen(hw::local_screen(), byte_by_byte),
+  FUZZ_CHECK(same_screen(at_once.screen(), byte_by_byte),
              "the window written at once differs from byte by byte: " + fuzz::visible(bytes));
-  hw::console_reset();
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ int connected_watcher(const std::string& path) {
 // The stream from a watcher that then leaves: the server hands out exactly
 // the keys allowed, and lets the watcher go.
 void check_server(std::string_view stream) {
+  hw::Console console;  // the screen the watcher is sent
   hw::WatchServer& s = server();
   int fd = connected_watcher(s.path());
   FUZZ_CHECK(::send(fd, stream.data(), stream.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(stream.size()) ||

@@ -49,7 +49,6 @@ bool ends(const std::function<void()>& call) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_keyboard(&keys);
     hw::set_clock(&clock);
     session.local_mode = 1;
     session.crlf = "\r\n";
@@ -63,6 +62,7 @@ class ErrorLogTest : public ::testing::Test {
   TempDoor door;
   testing_support::FakeClock clock{hw::LocalTime{1992, 8, 25, 14, 3, 9}};
   testing_support::ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 };
 
 TEST_F(ErrorLogTest, TheReportOnTheScreenAndInTheLog) {
@@ -133,7 +133,7 @@ TEST_F(ErrorLogTest, TheTableGivesEachNumberItsMessage) {
               {52, "Bad file name or number"}, {57, "Device I/O error"}, {62, "Input past end of file"},
               {63, "Bad record number"}, {67, "Too many files"}, {75, "Path/File access error"}};
   for (const auto& c : some) {
-    hw::console_reset();
+    hw::Console afresh{&keys};  // a fresh screen for each
     keys.type_line("");
     ends([&] { error_handler(RunTimeError{c.number, ""}); });
     EXPECT_EQ(row(2), padded("Trovell Quiz reports Kestrel error " + std::to_string(c.number) + " (" + c.message + ")"));
@@ -141,7 +141,7 @@ TEST_F(ErrorLogTest, TheTableGivesEachNumberItsMessage) {
 }
 
 TEST_F(ErrorLogTest, WithoutALocalKeyboardTheReportStaysFiveSeconds) {
-  hw::set_keyboard(nullptr);
+  hw::console().use_keyboard(nullptr);
   EXPECT_TRUE(ends([] { error_handler(RunTimeError{53, ""}); }));
   EXPECT_EQ(clock.monotonic_seconds(), 5.0);
   EXPECT_EQ(row(8), padded(""));
@@ -172,7 +172,7 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenStillShowsTheReportAndEnds) {
       {"a door directory that is gone", [&] { session.home_dir = door.path("GONE/"); }},
   };
   for (const auto& c : cases) {
-    hw::console_reset();
+    hw::Console afresh{&keys};  // a fresh screen for each
     std::error_code ec;
     fs::remove_all(door.path("ERROR.LOG"), ec);
     session.home_dir = door.dir();
@@ -197,14 +197,10 @@ class RemoteErrorTest : public testing_support::LineSession {
     session.routine_name = "play.game";
     session.home_dir = door.dir();
     session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
-    hw::set_keyboard(&keys);
-  }
-  void TearDown() override {
-    hw::set_keyboard(nullptr);
-    LineSession::TearDown();
   }
   TempDoor door;
   testing_support::ScriptedKeyboard keys{clock};  // the sysop is there, but the remote report does not wait for Enter
+  hw::Console console{&keys};
 };
 
 TEST_F(RemoteErrorTest, TheCallerSeesTheReportAndTheLineIsLetGo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 
 #include "door/output.h"
 #include "door/session.h"
@@ -29,10 +30,12 @@ class FixedScreenTest : public ::testing::Test {
   }
   void TearDown() override { game.low_glyphs = true; }
   testing_support::FreshDoor fresh;
+  std::optional<hw::Console> afresh;  // the screen of the last drawn()
 
-  // What a text draws on a fresh screen, with colour on or off.
-  static Rows drawn(const std::string& text, int16_t ansi) {
-    hw::console_reset();
+  // What a text draws on a fresh screen, with colour on or off; the screen
+  // stays for the test to look at.
+  Rows drawn(const std::string& text, int16_t ansi) {
+    afresh.emplace();
     session.ansi_mode = ansi;
     color_print(text, kNoBell, kSameLine);
     Rows rows;

@@ -38,7 +38,6 @@ class SearchOnALine : public LineSession {
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    hw::set_keyboard(&keys);
     session.page_length = 23;
     session.ansi_cls = "\x1b[0m\x1b[2J";
     game.editor_level = 0;
@@ -74,6 +73,7 @@ class SearchOnALine : public LineSession {
   static constexpr int kRecords = 600;
   TempDoor door;
   ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 };
 
 TEST_F(SearchOnALine, ALineOfUnknownSpeedGetsEveryNumber) {

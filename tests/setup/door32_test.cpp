@@ -265,7 +265,7 @@ TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
   for (const SocketCase& c : cases) {
     SCOPED_TRACE(c.name);
     hw::comm_reset();
-    hw::console_reset();
+    hw::Console console{&harness.keys};
     auto [door_end, caller_end] = socket_pair();
     std::string drop = door32(2, door_end);
     drop.replace(drop.find("Test BBS 1.0"), 12, c.board);
@@ -339,7 +339,7 @@ TEST_F(Door32Start, AHandleThatIsNoSuchLineCannotBeOpened) {
   };
   for (const HandleFailure& c : cases) {
     SCOPED_TRACE(c.name);
-    hw::console_reset();
+    hw::Console console{&harness.keys};
     board(c.drop_name, c.drop_text);
     EXPECT_EQ(start(c.command), "ended");
     EXPECT_TRUE(screen_has("Could Not Initialize Communications Port")) << harness.screen_text();
@@ -401,7 +401,7 @@ class StdioOnSocket {
 TEST_F(Door32Start, WwivsCommTypeZeroOnAHandedLineIsARemoteCaller) {
   for (bool on_stdio : {true, false}) {
     SCOPED_TRACE(on_stdio ? "STDIO" : "SOCKET=");
-    hw::console_reset();
+    hw::Console console{&harness.keys};
     board("door32.sys", fixture("DOOR32-WWIV.SYS"));
     std::string line_text;
     {

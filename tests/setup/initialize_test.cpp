@@ -97,7 +97,7 @@ TEST_F(InitializeTest, NoConfigurationFile) {
 
   for (std::string dalvane : {std::string(), door.path("NONE.INI"), door.dir()}) {
     SCOPED_TRACE("DALVANE=" + dalvane);
-    hw::console_reset();
+    hw::Console console{&harness.keys};
     setenv("DALVANE", dalvane.c_str(), 1);
     EXPECT_EQ(start_with_environment("NODE=1"), "ended");
     EXPECT_EQ(screen(), "\n\nDALVANE.INI not found!  Run DALVSET.EXE to create file.");

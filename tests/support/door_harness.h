@@ -59,6 +59,7 @@ class DoorHarness {
   FreshDoor fresh;
   FakeClock clock;
   ScriptedKeyboard keys{clock};
+  hw::Console console{&keys};
 
  private:
   bool script_ended_ = false;

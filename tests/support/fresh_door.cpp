@@ -3,7 +3,6 @@
 #include "door/input.h"
 #include "door/timekeeping.h"
 #include "game/game.h"
-#include "hw/console/console.h"
 #include "hw/host/clock.h"
 #include "hw/host/signals.h"
 #include "hw/line/comm.h"
@@ -12,11 +11,9 @@ namespace testing_support {
 
 void FreshDoor::reset() {
   // First what points at the test's own objects, which may be gone already.
-  hw::set_keyboard(nullptr);
   hw::set_clock(nullptr);
   hw::comm_reset();
   hw::comm_set_carrier_handler(nullptr);
-  hw::console_reset();
   hw::clear_hangup();
   reset_door_clock();
   forget_caller_keys();

@@ -1,6 +1,8 @@
 #include "hw/console/console.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "hw/console/cursor_position.h"
@@ -11,12 +13,8 @@
 namespace hw {
 namespace {
 
-Screen screen;
-NoKeyboard no_keyboard;
-Keyboard* current_keyboard = &no_keyboard;
-ScreenView* current_view = nullptr;
-const int16_t* local_flag = nullptr;
-uint64_t drawn_generation = ~0ull;
+// The console the classic verbs act on: the innermost one alive.
+Console* in_force = nullptr;
 
 // Asking the keyboard for a key is a system call (the terminal, the watch
 // socket). While the door is busy (a caller's flood, long output) it asks at
@@ -24,75 +22,113 @@ uint64_t drawn_generation = ~0ull;
 // after every wait it asks at once.
 constexpr double kKeyLookSeconds = 0.02;
 constexpr int kCallsBetweenClockReads = 64;
-double last_key_look = -1e9;
-int calls_since_clock_read = 0;
-bool key_look_due = true;
-
-bool remote() { return local_flag != nullptr && *local_flag == 0; }
-
-// The cursor never rests on the status rows: the text window scrolls instead.
-void keep_cursor_in_window() {
-  if (screen.cursor_row() > kWindowRows) {
-    screen.scroll_up(1, kWindowRows, kNormalAttr);
-    screen.set_cursor(kWindowRows, 1);
-  }
-}
 
 }  // namespace
 
-Screen& local_screen() { return screen; }
-void set_keyboard(Keyboard* k) { current_keyboard = k ? k : &no_keyboard; }
-Keyboard& keyboard() { return *current_keyboard; }
-bool local_keyboard_present() { return current_keyboard->present(); }
-void set_view(ScreenView* view) {
-  current_view = view;
-  drawn_generation = ~0ull;
+Console::Console(Keyboard* keyboard, ScreenView* view) : outer_(in_force) {
+  use_keyboard(keyboard);
+  use_view(view);
+  in_force = this;
 }
 
-ScreenView* screen_view() { return current_view; }
+Console::~Console() { in_force = outer_; }
 
-void refresh_view() {
-  if (!current_view) return;
-  if (drawn_generation == screen.generation() && current_view->stalled_fd() < 0) return;
-  current_view->draw(screen);
-  drawn_generation = screen.generation();
+void Console::use_keyboard(Keyboard* k) { keyboard_ = k ? k : &no_keyboard_; }
+
+void Console::use_view(ScreenView* view) {
+  view_ = view;
+  drawn_generation_ = ~0ull;
 }
 
-int view_stalled_fd() { return current_view ? current_view->stalled_fd() : -1; }
-
-void console_reset() {
-  screen = Screen();
-  local_flag = nullptr;
-  drawn_generation = ~0ull;
-  key_look_due = true;
+void Console::refresh_view() {
+  if (!view_) return;
+  if (drawn_generation_ == screen_.generation() && view_->stalled_fd() < 0) return;
+  view_->draw(screen_);
+  drawn_generation_ = screen_.generation();
 }
 
-void keyboard_may_have_key() { key_look_due = true; }
-
-}  // namespace hw
+// The cursor never rests on the status rows: the text window scrolls instead.
+void Console::keep_cursor_in_window() {
+  if (screen_.cursor_row() > kWindowRows) {
+    screen_.scroll_up(1, kWindowRows, kNormalAttr);
+    screen_.set_cursor(kWindowRows, 1);
+  }
+}
 
 // The cursor can leave the window only by a change of row: the look before
 // every byte is needed only after a byte that changed it.
-void hw::write_local(std::string_view text) {
+void Console::write_local(std::string_view text) {
   if (text.empty()) return;
   while (!text.empty()) {
     keep_cursor_in_window();
-    text.remove_prefix(screen.write_on_row(text));
+    text.remove_prefix(screen_.write_on_row(text));
   }
   keep_cursor_in_window();
 }
 
+// The sysop types in bursts (a word typed at once, keys held down): after a
+// key is taken the keyboard is asked again at the next look, so the rest of
+// a burst is seen as one, as the chat's one colour a burst needs.
+int Console::read_key() {
+  for (;;) {
+    int k = keyboard_->take();
+    if (k != 0) {
+      key_look_due_ = true;
+      return k;
+    }
+    wait_for_input(1.0);
+  }
+}
+
+// A key the keyboard holds already is seen at every call; asking for a new
+// one waits its turn (see kKeyLookSeconds), except right after a key was
+// taken.
+int Console::key_ready() {
+  if (int held = keyboard_->held(); held != 0) return held;
+  if (!key_look_due_) {
+    if (++calls_since_clock_read_ < kCallsBetweenClockReads) return 0;
+    calls_since_clock_read_ = 0;
+    if (clock().monotonic_seconds() - last_key_look_ < kKeyLookSeconds) return 0;
+  }
+  key_look_due_ = false;
+  calls_since_clock_read_ = 0;
+  last_key_look_ = clock().monotonic_seconds();
+  return keyboard_->peek();
+}
+
+Console& console() {
+  if (in_force == nullptr) {
+    std::fputs("trovell: the local console was used with none in force\n", stderr);
+    std::abort();
+  }
+  return *in_force;
+}
+
+Screen& local_screen() { return console().screen(); }
+void write_local(std::string_view text) { console().write_local(text); }
+Keyboard& keyboard() { return console().keyboard(); }
+bool local_keyboard_present() { return console().keyboard().present(); }
+void keyboard_may_have_key() { console().keyboard_may_have_key(); }
+ScreenView* screen_view() { return console().view(); }
+void refresh_view() { console().refresh_view(); }
+int view_stalled_fd() {
+  ScreenView* view = console().view();
+  return view ? view->stalled_fd() : -1;
+}
+
+}  // namespace hw
+
 void SENDTEXT(std::string_view text) {
   hw::write_local(text);
-  if (hw::remote()) SENDRAW(text);
+  if (hw::console().remote()) SENDRAW(text);
 }
 
 void GOTOXY(int16_t row, int16_t col) {
   hw::local_screen().set_cursor(row, col);
-  if (hw::remote()) SENDRAW(hw::cursor_position(row, col));
+  if (hw::console().remote()) SENDRAW(hw::cursor_position(row, col));
 }
 
-void SETLOCAL(const int16_t* flag) { hw::local_flag = flag; }
+void SETLOCAL(const int16_t* flag) { hw::console().follow_local_flag(flag); }
 
 void CLEARWINDOW() {
   auto& s = hw::local_screen();
@@ -121,36 +157,9 @@ void WRITEAT(std::string_view text) {
   for (char c : text) hw::local_screen().write_glyph_keep_attr(static_cast<uint8_t>(c));
 }
 
-// The sysop types in bursts (a word typed at once, keys held down): after a
-// key is taken the keyboard is asked again at the next look, so the rest of
-// a burst is seen as one, as the chat's one colour a burst needs.
-int KEYREAD() {
-  for (;;) {
-    int k = hw::keyboard().take();
-    if (k != 0) {
-      hw::key_look_due = true;
-      return k;
-    }
-    hw::wait_for_input(1.0);
-  }
-}
+int KEYREAD() { return hw::console().read_key(); }
 
-// A key the keyboard holds already is seen at every call; asking for a new
-// one waits its turn (see kKeyLookSeconds), except right after a key was
-// taken.
-int KEYREADY() {
-  hw::Keyboard& k = hw::keyboard();
-  if (int held = k.held(); held != 0) return held;
-  if (!hw::key_look_due) {
-    if (++hw::calls_since_clock_read < hw::kCallsBetweenClockReads) return 0;
-    hw::calls_since_clock_read = 0;
-    if (hw::clock().monotonic_seconds() - hw::last_key_look < hw::kKeyLookSeconds) return 0;
-  }
-  hw::key_look_due = false;
-  hw::calls_since_clock_read = 0;
-  hw::last_key_look = hw::clock().monotonic_seconds();
-  return k.peek();
-}
+int KEYREADY() { return hw::console().key_ready(); }
 
 // Ctrl-C and Ctrl-Break never end the door: the view reads the keyboard raw,
 // and the terminal's own interrupt and quit signals are ignored.

@@ -2,6 +2,11 @@
 // which writes a text to the local screen and, for a remote caller, the same
 // bytes to the line. Rows 1 to 23 are the text window that SENDTEXT writes and
 // scrolls; rows 24 and 25 belong to the status line.
+//
+// The screen, the keyboard and the view that shows the screen belong to one
+// hw::Console, made by whoever starts the program (trovell's and dalvset's
+// entries, a test) and in force while it lives. The classic verbs below take
+// no console: they act on the one in force.
 #pragma once
 
 #include <cstdint>
@@ -39,21 +44,69 @@ class ScreenView {
   virtual int stalled_fd() const { return -1; }
 };
 
+// A fresh local screen, no local flag, the keyboard and the view it is given
+// (none: no local keyboard, nothing shows the screen). Made, it is the
+// console in force; destroyed, it puts back the one that was in force before
+// it, so a test's console may stand inside another's.
+class Console {
+ public:
+  explicit Console(Keyboard* keyboard = nullptr, ScreenView* view = nullptr);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Screen& screen() { return screen_; }
+  // SENDTEXT's local half: writes in the text window, scrolling it.
+  void write_local(std::string_view text);
+
+  // What shows the screen and where the keys come from can change while the
+  // console lives: the terminal's view opens and closes, a watcher stands in
+  // front of both.
+  void use_keyboard(Keyboard* keyboard);  // nullptr: no local keyboard
+  void use_view(ScreenView* view);        // nullptr: nothing shows the screen
+  Keyboard& keyboard() { return *keyboard_; }
+  ScreenView* view() const { return view_; }
+  void refresh_view();
+
+  // SETLOCAL's flag: 0 while a caller is on the line.
+  void follow_local_flag(const int16_t* flag) { local_flag_ = flag; }
+  bool remote() const { return local_flag_ != nullptr && *local_flag_ == 0; }
+
+  int read_key();
+  int key_ready();
+  void keyboard_may_have_key() { key_look_due_ = true; }
+
+ private:
+  void keep_cursor_in_window();
+
+  Console* outer_;  // in force before this one
+  Screen screen_;
+  NoKeyboard no_keyboard_;
+  Keyboard* keyboard_ = &no_keyboard_;
+  ScreenView* view_ = nullptr;
+  const int16_t* local_flag_ = nullptr;
+  uint64_t drawn_generation_ = ~0ull;
+  double last_key_look_ = -1e9;
+  int calls_since_clock_read_ = 0;
+  bool key_look_due_ = true;
+};
+
+// The console in force. There is always one while the door or dalvset's
+// watch runs; calling here without one is a fault of the caller.
+Console& console();
+
+// Shorthands for the console in force.
 Screen& local_screen();
 // SENDTEXT's local half alone: for what only the sysop may see.
 void write_local(std::string_view text);
-void set_keyboard(Keyboard* keyboard);  // nullptr: no local keyboard
 Keyboard& keyboard();
 // False for a door running in the background, which has no sysop's keyboard.
 bool local_keyboard_present();
 // A wait has ended: KEYREADY asks the keyboard at its next call.
 void keyboard_may_have_key();
-void set_view(ScreenView* view);
 ScreenView* screen_view();  // nullptr: nothing shows the screen
 void refresh_view();
 // The view's stalled descriptor (see ScreenView), for the waits; -1 for none.
 int view_stalled_fd();
-// A fresh local screen and no local flag (tests, and a new program run).
-void console_reset();
 
 }  // namespace hw

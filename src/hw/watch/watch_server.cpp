@@ -105,8 +105,9 @@ int bind_private(const std::string& path) {
 
 // ------------------------------------------------------------ ways out
 
-// The socket to remove when the door ends by exit() or a crash, kept where a
-// signal handler can reach it without allocating.
+// The socket to remove when the door ends by exit() or a crash. File-scope,
+// in a fixed buffer, because atexit and the crash handler take no context and
+// a signal handler must reach it without allocating.
 char exit_path[4096];
 std::atomic<bool> exit_path_set{false};
 dev_t exit_dev;
@@ -127,6 +128,8 @@ void remove_socket_on_every_way_out(const std::string& path, dev_t dev, ino_t in
   exit_dev = dev;
   exit_ino = ino;
   exit_path_set = true;
+  // atexit and the crash handlers cannot be taken back: registered once in
+  // the program's life, they remove whatever socket is set then.
   static bool installed = false;
   if (installed) return;
   installed = true;
@@ -483,17 +486,23 @@ bool WatchServer::present() const {
 
 namespace {
 
-WatchServer& door_server() {
-  // Never destroyed: the crash and exit paths remove the socket themselves,
-  // and a destructor running after the local screen's would read freed cells.
-  static WatchServer* server = new WatchServer;
-  return *server;
-}
+// The watch the door's hooks act on: the innermost DoorWatch alive.
+DoorWatch* in_force = nullptr;
 
 }  // namespace
 
+DoorWatch::DoorWatch() : outer_(in_force) { in_force = this; }
+
+// On exit() or a crash this never runs: the way-out handlers remove the
+// socket themselves (remove_socket_on_every_way_out).
+DoorWatch::~DoorWatch() {
+  stop_watch();
+  in_force = outer_;
+}
+
 std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote) {
-  WatchServer& server = door_server();
+  if (in_force == nullptr) return {};
+  WatchServer& server = in_force->server();
   // The restart after the editor is the same call: its watchers stay, and
   // so do the start time and the minutes on they were shown.
   if (server.listening()) return {};
@@ -505,25 +514,29 @@ std::string start_watch(const std::string& door_dir, const WatchedNode& node, bo
            "; it was left as it is";
   struct stat st {};
   if (::lstat(server.path().c_str(), &st) == 0) remove_socket_on_every_way_out(server.path(), st.st_dev, st.st_ino);
-  if (shown) server.stand_in_front_of(screen_view(), &keyboard());
-  set_view(&server);
-  set_keyboard(&server);
+  Console& local = console();
+  if (shown) server.stand_in_front_of(local.view(), &local.keyboard());
+  local.use_view(&server);
+  local.use_keyboard(&server);
   return {};
 }
 
 void stop_watch() {
-  WatchServer& server = door_server();
+  if (in_force == nullptr) return;
+  WatchServer& server = in_force->server();
   if (!server.listening()) return;
-  server.draw(local_screen());
+  Console& local = console();
+  server.draw(local.screen());
   ScreenView* view = server.view_behind();
   Keyboard* keys = server.keyboard_behind();
   server.close();
-  set_view(view);
-  if (&keyboard() == &server) set_keyboard(keys);
+  local.use_view(view);
+  if (&local.keyboard() == &server) local.use_keyboard(keys);
 }
 
 bool key_came_from_watcher() {
-  WatchServer& server = door_server();
+  if (in_force == nullptr) return false;
+  WatchServer& server = in_force->server();
   return server.listening() && server.last_key_from_watcher();
 }
 

@@ -11,7 +11,8 @@
 // looking at. The server then stands in front of that terminal's view and
 // keyboard, so the screen is drawn on both and keys come from both. The door
 // owns the socket from start-up (start_watch, once initialize knows the
-// directory and the node) to its way out (stop_watch).
+// directory and the node) to its way out (stop_watch), through a DoorWatch
+// that run_door makes.
 // No watcher can hold the door up: every socket is non-blocking, and a watcher
 // that falls too far behind, leaves, or sends what the wire format does not
 // allow is dropped. Only the door's own user and root may watch.
@@ -128,14 +129,32 @@ class WatchServer : public ScreenView, public Keyboard {
   bool last_key_from_watcher_ = false;
 };
 
-// The door's hooks. Offers the local screen of a remote node (remote true)
-// whose screen a terminal shows, and of any node whose screen nothing shows
-// and that has no other keyboard (a test's): installs the server as the local
-// view and keyboard, in front of the terminal's. A local session at a
-// terminal is the sysop's own and offers nothing. Harmless when already
-// offered (the restart after the editor). Why the screen is not offered, for
-// the sysop, when the socket's path holds what the door did not make; empty
-// otherwise (offered, or not to be offered).
+// The door's watch socket for one program run, restarts included: made by
+// run_door, it is the watch in force, which the door's hooks below act on;
+// destroyed, it stops watching and puts back the one before.
+class DoorWatch {
+ public:
+  DoorWatch();
+  ~DoorWatch();
+  DoorWatch(const DoorWatch&) = delete;
+  DoorWatch& operator=(const DoorWatch&) = delete;
+
+  WatchServer& server() { return server_; }
+
+ private:
+  WatchServer server_;
+  DoorWatch* outer_;
+};
+
+// The door's hooks, on the watch in force. Offers the local screen of a
+// remote node (remote true) whose screen a terminal shows, and of any node
+// whose screen nothing shows and that has no other keyboard (a test's):
+// installs the server as the local view and keyboard, in front of the
+// terminal's. A local session at a terminal is the sysop's own and offers
+// nothing. Harmless when already offered (the restart after the editor). Why
+// the screen is not offered, for the sysop, when the socket's path holds
+// what the door did not make; empty otherwise (offered, or not to be
+// offered, or no watch in force).
 std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote);
 // Puts the terminal's view and keyboard back, and closes the socket.
 void stop_watch();

@@ -113,7 +113,6 @@ TEST(ScreenTest, LineFeedAtTheBottomScrollsTheWholeScreen) {
 class SendTextWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::console_reset();
     auto& s = hw::local_screen();
     s.set_cursor(24, 1);
     s.write("status row 24");
@@ -121,6 +120,7 @@ class SendTextWindowTest : public ::testing::Test {
     s.write("status row 25");
     s.set_cursor(1, 1);
   }
+  hw::Console console;
 };
 
 TEST_F(SendTextWindowTest, ScrollsOnlyRowsOneToTwentyThree) {
@@ -302,7 +302,7 @@ TEST(ScreenRunsTest, TheWindowScrollsAsItWouldBeforeEveryByte) {
     want.put(static_cast<uint8_t>(b));
   }
   keep_in_window();
-  hw::console_reset();
+  hw::Console console;
   hw::write_local(bytes);
   expect_same_screen(hw::local_screen(), want, bytes);
 }

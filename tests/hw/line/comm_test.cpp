@@ -349,7 +349,7 @@ TEST_F(CommTest, OpeningTheOpenPortAgainKeepsTheLineAndTheTypeAhead) {
 TEST_F(CommTest, PeekShowsALocalKeyFirstThenTheNextByteWithoutTakingIt) {
   testing_support::FakeClock clock;
   testing_support::ScriptedKeyboard keys{clock};
-  hw::set_keyboard(&keys);
+  hw::console().use_keyboard(&keys);
   EXPECT_EQ(KEYPEEK(), 0);
   open_com1();
   caller.send("Z");

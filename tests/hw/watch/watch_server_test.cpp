@@ -48,12 +48,8 @@ class WatchServerTest : public ::testing::Test {
   void SetUp() override {
     path = watch::socket_path(door.dir(), 3);
     ASSERT_TRUE(server.listen(path, {3, "JOHN DOE", "12:00"}, limits));
-    hw::set_view(&server);
   }
-  void TearDown() override {
-    hw::set_view(nullptr);
-    server.close();
-  }
+  void TearDown() override { server.close(); }
 
   // A watcher whose attach the server has taken.
   std::unique_ptr<TestWatcher> attached() {
@@ -68,6 +64,7 @@ class WatchServerTest : public ::testing::Test {
   std::string path;
   hw::WatchLimits limits;
   hw::WatchServer server;
+  hw::Console console{nullptr, &server};
 };
 
 TEST(WatchServerAccess, OnlyTheDoorsOwnUserAndRootMayWatch) {
@@ -445,7 +442,9 @@ TEST(WatchServerSocket, ADoorThatDiesTakesItsSocketAlong) {
     ASSERT_NO_FATAL_FAILURE(testing_support::end_child_abruptly(
         way,
         [&] {
-          hw::set_keyboard(nullptr);
+          // Left alive, as a door's are when it ends without unwinding.
+          [[maybe_unused]] auto* console = new hw::Console;
+          [[maybe_unused]] auto* watch = new hw::DoorWatch;
           hw::start_watch(door.dir(), {2, "JOHN DOE", "12:00"}, true);
           return ::access(path.c_str(), F_OK) != 0 ? 3 : 0;
         },
@@ -469,7 +468,7 @@ TEST(WatchServerDoor, TheWatcherSeesTheLocalScreenAtEveryWaitOfAQuiz) {
   std::string path = watch::socket_path(door.dir(), 1);
   hw::WatchServer server;
   ASSERT_TRUE(server.listen(path, {1, "JOHN DOE", "12:00"}));
-  hw::set_view(&server);
+  hw::Console console{&h.keys, &server};
   TestWatcher watcher(path);
   server.serve();
 
@@ -515,7 +514,6 @@ TEST(WatchServerDoor, TheWatcherSeesTheLocalScreenAtEveryWaitOfAQuiz) {
   EXPECT_GE(compared, 6);
   EXPECT_TRUE(saw_status);
   EXPECT_NE(door.read("TROVELL/TROVELL.SCR").find("JOHN DOE"), std::string::npos);
-  hw::set_view(nullptr);
 }
 
 }  // namespace
