@@ -60,6 +60,7 @@
 #include "door/session.h"
 #include "game/game.h"
 #include "hw/console/console.h"
+#include "hw/host/files.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 
@@ -544,7 +545,8 @@ void node_updates(const std::string& home, int node, int updates, UpdateKind kin
   session.home_dir = home;
   session.local_mode = 1;
   session.crlf = "\r\n";
-  hw::Console console;  // the node's own local screen
+  hw::FileTable files;  // the node's own files and local screen
+  hw::Console console;
   SETLOCAL(&session.local_mode);
   game.bulletin_path = kind == UpdateKind::DoorWithBulletin ? "TOP10.TXT" : "";
   game.player_name = "NODE " + std::to_string(node) + " PLAYER";

@@ -10,6 +10,7 @@
 #include "dalvset/dalvset_questions.h"
 #include "dalvset/dalvset_scores.h"
 #include "dalvset/dalvset_watch.h"
+#include "hw/host/files.h"
 #include "setup/initdoor.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +209,7 @@ bool find_door_dir(const ParsedArgs& p, std::string& dir, std::ostream& err) {
 }
 
 int run_dalvset(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  hw::FileTable files;  // the files the commands open by number
   CommandLine line;
   std::string unknown;
   switch (split_command_line(args, line, unknown)) {

@@ -10,6 +10,7 @@
 #include "hw/console/console.h"
 #include "hw/console/screen_dump.h"
 #include "hw/console/terminal.h"
+#include "hw/host/files.h"
 #include "setup/switches.h"
 
 namespace {
@@ -31,12 +32,13 @@ int main(int argc, char** argv) {
     std::printf("trovell %s\n", TROVELL_VERSION);
     return 0;
   }
+  hw::FileTable files;
+  hw::Console console;
+  hw::Terminal terminal(console);
   // With STDIO the terminal on standard input and output is the caller's: the
   // sysop's view must not be drawn there, nor local keys read from it.
   // A sysop who starts the door in a terminal it cannot draw on (TERM unset
   // or unknown) would otherwise see nothing at all: say why, on one line.
-  hw::Console console;
-  hw::Terminal terminal(console);
   if (!switches.stdio && !terminal.open() && hw::standard_io_is_terminal()) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "trovell: cannot draw on this terminal (TERM=%s); the door runs without the sysop's view.\n",

@@ -14,6 +14,7 @@
 
 #include "dalvset/dalvset_questions.h"
 #include "dalvset/dalvset_run.h"
+#include "hw/host/files.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +156,7 @@ TEST_F(DalvsetOwnership, AnotherUserThanTheOwnerIsWarned) {
   if (child == 0) {
     ::close(fds[0]);
     if (::setgid(65534) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+    hw::FileTable files;
     std::ostringstream out, err;
     dalvset_import(dir + "/", csv, false, out, err);
     std::string said = err.str();

@@ -9,6 +9,7 @@
 
 #include "dalvset/dalvset_questions.h"
 #include "dalvset/dalvset_run.h"
+#include "hw/host/files.h"
 #include "quizdb/questions.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST(DalvsetCheckTest, SoundFilesPassAndAPartialRecordDoesNot) {
 }
 
 TEST(DalvsetListTest, ShowsEachQuestionWithItsRecordNumber) {
+  hw::FileTable files;  // the files opened by number
   Door door;
   door.store(kThree);
   std::string bytes = read_file(door.questions());

@@ -235,6 +235,7 @@ TEST(ErrorNumbers, HostFailuresMapOntoTheTable) {
                {EIO, false, 57},    {ENOMEM, false, 7},  {EINVAL, false, 5}};
   for (const auto& c : cases) EXPECT_EQ(error_for_errno(c.err, c.directory_missing), c.number) << c.err;
 
+  hw::FileTable files;
   TempDoor door;
   auto number_of = [](const std::function<void()>& call) {
     try {

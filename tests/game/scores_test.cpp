@@ -411,7 +411,8 @@ bool well_formed(const std::string& record) {
 int run_node(const std::string& home_dir, int node, const std::string& bulletin) {
   alarm(60);
   testing_support::FakeClock clock;
-  hw::Console console;  // the node's own local screen
+  hw::FileTable files;  // the node's own files and local screen
+  hw::Console console;
   local_node(home_dir, &clock);
   game.bulletin_path = bulletin;
   try {
@@ -432,7 +433,8 @@ int run_node(const std::string& home_dir, int node, const std::string& bulletin)
 int run_watcher(const std::string& home_dir, const std::string& stop_file) {
   alarm(60);
   testing_support::FakeClock clock;
-  hw::Console console;  // the node's own local screen
+  hw::FileTable files;  // the node's own files and local screen
+  hw::Console console;
   local_node(home_dir, &clock);
   try {
     // The table is shown only once a start-up has made it.

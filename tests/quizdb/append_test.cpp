@@ -69,7 +69,7 @@ TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRec
   std::string path = door.path("TROVELL/TROVELL.DAT");
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
-  hw::close_all_files();
+  hw::FileTable files;  // the writers' too, once forked
   pid_t a = ::fork();
   if (a == 0) append_all(path, 'A', go[0]);
   pid_t b = ::fork();

@@ -20,7 +20,6 @@ using testing_support::TempDoor;
 class QuestionBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::close_all_files();
     for (int i = 1; i <= 1500; ++i)
       plain.push_back(question("CHARACTER " + std::to_string(i), "ACTOR " + std::to_string(i % 97),
                                "TITLE " + std::string(static_cast<size_t>(i % 40), 'T'), i % 2 ? "M" : "T"));
@@ -28,8 +27,6 @@ class QuestionBatchTest : public ::testing::Test {
     open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Write);
     game.question_count = count_questions();
   }
-  void TearDown() override { hw::close_all_files(); }
-
   // Record n as the file holds it now, written there by another node.
   void rewrite(int n, const QuestionRecord& r) {
     std::string bytes = door.read("TROVELL/TROVELL.DAT");
@@ -39,6 +36,7 @@ class QuestionBatchTest : public ::testing::Test {
     door.write("TROVELL/TROVELL.DAT", bytes);
   }
 
+  hw::FileTable files;
   TempDoor door;
   std::vector<QuestionRecord> plain;
 };

@@ -1,15 +1,17 @@
 // A program that has just started, around one test. The run's state as the
 // restart leaves it (reset_run), and what outlives a restart besides: no
-// line and no lost-carrier handler, a console of its own (a fresh local
-// screen with no local flag, no local keyboard), the system clock, the door
-// clock not started, no hang-up pending. Made again when the test ends, so that nothing one test
-// leaves behind reaches the next. (A test that fixes the shuffle's seed puts it back itself.)
+// line and no lost-carrier handler, a file table and a console of its own
+// (a fresh local screen with no local flag, no local keyboard), the system
+// clock, the door clock not started, no hang-up pending. Made again when the
+// test ends, so that nothing one test leaves behind reaches the next. (A test
+// that fixes the shuffle's seed puts it back itself.)
 //
 // Declare it before a fixture's other members: it is then made first and
 // undone last, after the members that stood in for the keyboard or the clock.
 #pragma once
 
 #include "hw/console/console.h"
+#include "hw/host/files.h"
 
 namespace testing_support {
 
@@ -23,6 +25,7 @@ class FreshDoor {
   static void reset();
 
  private:
+  hw::FileTable files_;
   hw::Console console_;
 };
 

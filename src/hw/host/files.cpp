@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,9 +28,30 @@ struct OpenFile {
   bool eof = false;
 };
 
+// The table the numbered verbs use: the innermost FileTable alive.
+FileTable* in_force = nullptr;
+
+}  // namespace
+
+struct FileTable::Entries {
+  std::map<int, OpenFile> open;
+};
+
+FileTable::FileTable() : entries_(std::make_unique<Entries>()), outer_(in_force) { in_force = this; }
+
+FileTable::~FileTable() {
+  for (auto& [n, f] : entries_->open) ::close(f.fd);
+  in_force = outer_;
+}
+
+namespace {
+
 std::map<int, OpenFile>& table() {
-  static std::map<int, OpenFile> t;
-  return t;
+  if (in_force == nullptr) {
+    std::fputs("trovell: a file was used by number with no file table in force\n", stderr);
+    std::abort();
+  }
+  return in_force->entries().open;
 }
 
 bool parent_missing(const std::string& path) {

@@ -1,13 +1,35 @@
 // Files by number, as the door has always opened them: a small table maps a
 // number to an open file, and close_all_files() closes every entry. Failures
 // are run-time errors carrying the door's error numbers.
+//
+// The table belongs to a FileTable, made by whoever starts the program
+// (trovell's and dalvset's entries, a test); the numbered verbs below take no
+// table and use the one in force.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace hw {
+
+// Made, it is the table in force; destroyed, it closes what is still open in
+// it and puts back the one in force before it.
+class FileTable {
+ public:
+  FileTable();
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  struct Entries;  // the open files by number, known to files.cpp alone
+  Entries& entries() { return *entries_; }
+
+ private:
+  std::unique_ptr<Entries> entries_;
+  FileTable* outer_;
+};
 
 enum class FileMode {
   Input,   // a text file read line by line

@@ -10,6 +10,9 @@
 namespace hw {
 namespace {
 
+// A signal handler takes no context: what it sets and writes to must be
+// file-scope. The flag says a SIGHUP or SIGTERM came; the pipe, one for the
+// program's life, wakes a wait at once (the handler writes a byte to it).
 std::atomic<bool> hangup{false};
 int wake_pipe[2] = {-1, -1};
 
@@ -26,6 +29,9 @@ void on_hangup(int) {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kMaxCrashCleanups = 4;
+// What the crash handler runs and then hands the signal on to. File-scope,
+// since a signal handler reaches nothing else, and fixed arrays, since it
+// must not allocate.
 void (*crash_cleanups[kMaxCrashCleanups])() = {};
 int crash_cleanup_count = 0;
 struct sigaction previous_crash_action[NSIG];

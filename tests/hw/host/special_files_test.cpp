@@ -25,6 +25,7 @@ using testing_support::TempDoor;
 // holds anything. Neither is a file, in any mode: the open does not wait,
 // and the file reads as missing.
 TEST(SpecialFilesTest, OnlyARegularFileIsAFile) {
+  hw::FileTable files;
   TempDoor door;
   ASSERT_EQ(::mkfifo(door.path("FIFO").c_str(), 0600), 0);
   std::filesystem::create_directory(door.path("DIR"));
@@ -48,6 +49,7 @@ TEST(SpecialFilesTest, OnlyARegularFileIsAFile) {
 }
 
 TEST(SpecialFilesTest, ALineLongerThanTheBoundIsAnError) {
+  hw::FileTable files;
   TempDoor door;
   std::string longest(hw::kLongestTextLine, 'x');
   door.write("LONG", longest + "\r\nnext\r\n" + longest + "y");
@@ -94,6 +96,7 @@ std::string detail_of(const std::function<void()>& step) {
 // another user's world-writable file. A write open refuses each without waiting, says what it
 // found, and leaves it (and a link's target) as it was.
 TEST(SpecialFilesTest, AWriterRefusesWhatItDidNotExpectAtItsPath) {
+  hw::FileTable files;
   TempDoor door;
   door.write("TARGET", "the door user's own file");
   std::filesystem::create_symlink(door.path("TARGET"), door.path("LINK"));
@@ -142,6 +145,7 @@ TEST(SpecialFilesTest, AWriterRefusesWhatItDidNotExpectAtItsPath) {
 // board's user owns: the board user's own files there (the ERROR.LOG a
 // caller's door wrote) are still the door's to write; anyone else's are not.
 TEST(SpecialFilesTest, ARootRunWritesTheDirectoryOwnersFilesAndNoOneElses) {
+  hw::FileTable files;
   if (::geteuid() != 0) GTEST_SKIP() << "only root meets other users' files it may write";
   TempDoor door;
   std::filesystem::create_directory(door.path("BOARD"));
@@ -160,6 +164,7 @@ TEST(SpecialFilesTest, ARootRunWritesTheDirectoryOwnersFilesAndNoOneElses) {
 // A file put in place by rename takes the old file's permissions, never
 // those of what a link planted at its name points to.
 TEST(SpecialFilesTest, AReplacementNeitherFollowsNorTakesALinksMode) {
+  hw::FileTable files;
   TempDoor door;
   door.write("TARGET", "elsewhere");
   ASSERT_EQ(::chmod(door.path("TARGET").c_str(), 04777), 0);
@@ -185,6 +190,7 @@ namespace {
 // A hang-up (SIGHUP, SIGTERM) that comes while a long file is read ends the
 // door at the next block read, not after the whole file.
 TEST(SpecialFilesTest, AHangUpIsServedWhileAFileIsRead) {
+  hw::FileTable files;
   TempDoor door;
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "REM a line of a long file\r\n";

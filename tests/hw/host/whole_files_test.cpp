@@ -24,6 +24,7 @@ size_t files_named(const std::string& dir, const std::string& stem) {
 }
 
 TEST(WholeFilesTest, ANewFileIsMadeOnlyWhereNothingIs) {
+  hw::FileTable files;
   TempDoor door;
   hw::file_create_new(door.path("NEW.TXT"), "first");
   EXPECT_EQ(door.read("NEW.TXT"), "first");
@@ -53,6 +54,7 @@ TEST(WholeFilesTest, AReplacedFileChangesAtOnceAndKeepsItsPermissions) {
 }
 
 TEST(WholeFilesTest, AReplacementThatCannotBePutInPlaceLeavesNoTemporary) {
+  hw::FileTable files;
   TempDoor door;
   door.write("TROVELL/TROVELL.DAT", "questions");
   // A directory cannot be replaced by a file: the rename fails at the last step.
@@ -62,6 +64,7 @@ TEST(WholeFilesTest, AReplacementThatCannotBePutInPlaceLeavesNoTemporary) {
 }
 
 TEST(WholeFilesTest, AFileIsCutBackToALength) {
+  hw::FileTable files;
   TempDoor door;
   door.write("Q.DAT", "0123456789");
   hw::file_open(7, door.path("Q.DAT"), hw::FileMode::Random);
