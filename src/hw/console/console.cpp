@@ -14,7 +14,7 @@ namespace hw {
 namespace {
 
 // The console the classic verbs act on: the innermost one alive.
-Console* in_force = nullptr;
+Console* console_in_force = nullptr;
 
 // Asking the keyboard for a key is a system call (the terminal, the watch
 // socket). While the door is busy (a caller's flood, long output) it asks at
@@ -25,13 +25,13 @@ constexpr int kCallsBetweenClockReads = 64;
 
 }  // namespace
 
-Console::Console(Keyboard* keyboard, ScreenView* view) : outer_(in_force) {
+Console::Console(Keyboard* keyboard, ScreenView* view) : outer_(console_in_force) {
   use_keyboard(keyboard);
   use_view(view);
-  in_force = this;
+  console_in_force = this;
 }
 
-Console::~Console() { in_force = outer_; }
+Console::~Console() { console_in_force = outer_; }
 
 void Console::use_keyboard(Keyboard* k) { keyboard_ = k ? k : &no_keyboard_; }
 
@@ -97,11 +97,11 @@ int Console::key_ready() {
 }
 
 Console& console() {
-  if (in_force == nullptr) {
+  if (console_in_force == nullptr) {
     std::fputs("trovell: the local console was used with none in force\n", stderr);
     std::abort();
   }
-  return *in_force;
+  return *console_in_force;
 }
 
 Screen& local_screen() { return console().screen(); }

@@ -270,7 +270,7 @@ namespace {
 // The terminal in force: the one the door's shell, the watch server and the
 // way out act on. A file-scope pointer, because atexit and the crash handler
 // take no context and must reach it.
-TerminalState* in_force = nullptr;
+TerminalState* terminal_in_force = nullptr;
 
 }  // namespace
 
@@ -504,7 +504,7 @@ bool CursesKeyboard::terminal_hung_up() {
 
 // A crash must not leave the sysop's terminal raw and silent.
 void on_crash() {
-  if (in_force != nullptr && in_force->is_open) in_force->leave_view();
+  if (terminal_in_force != nullptr && terminal_in_force->is_open) terminal_in_force->leave_view();
 }
 
 // atexit and the crash handlers cannot be taken back once registered: they
@@ -611,15 +611,15 @@ void TerminalState::resume() {
 
 // ---------------------------------------------------------------- entry points
 
-Terminal::Terminal(Console& console) : state_(std::make_unique<TerminalState>(console)), outer_(in_force) {
-  in_force = state_.get();
+Terminal::Terminal(Console& console) : state_(std::make_unique<TerminalState>(console)), outer_(terminal_in_force) {
+  terminal_in_force = state_.get();
 }
 
 // ncurses' screen and its descriptors are left as they are: ncurses keeps
 // pointers of its own to them, and the program ends soon after.
 Terminal::~Terminal() {
   state_->close();
-  in_force = outer_;
+  terminal_in_force = outer_;
 }
 
 bool Terminal::open() { return state_->open(); }
@@ -627,17 +627,17 @@ bool Terminal::open() { return state_->open(); }
 bool standard_io_is_terminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 void terminal_close() {
-  if (in_force != nullptr) in_force->close();
+  if (terminal_in_force != nullptr) terminal_in_force->close();
 }
 
-bool terminal_active() { return in_force != nullptr && in_force->is_open; }
+bool terminal_active() { return terminal_in_force != nullptr && terminal_in_force->is_open; }
 
 void terminal_suspend() {
-  if (in_force != nullptr) in_force->suspend();
+  if (terminal_in_force != nullptr) terminal_in_force->suspend();
 }
 
 void terminal_resume() {
-  if (in_force != nullptr) in_force->resume();
+  if (terminal_in_force != nullptr) terminal_in_force->resume();
 }
 
 int curses_key_to_pc(int curses_key) {

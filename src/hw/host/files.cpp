@@ -29,7 +29,7 @@ struct OpenFile {
 };
 
 // The table the numbered verbs use: the innermost FileTable alive.
-FileTable* in_force = nullptr;
+FileTable* table_in_force = nullptr;
 
 }  // namespace
 
@@ -37,21 +37,21 @@ struct FileTable::Entries {
   std::map<int, OpenFile> open;
 };
 
-FileTable::FileTable() : entries_(std::make_unique<Entries>()), outer_(in_force) { in_force = this; }
+FileTable::FileTable() : entries_(std::make_unique<Entries>()), outer_(table_in_force) { table_in_force = this; }
 
 FileTable::~FileTable() {
   for (auto& [n, f] : entries_->open) ::close(f.fd);
-  in_force = outer_;
+  table_in_force = outer_;
 }
 
 namespace {
 
 std::map<int, OpenFile>& table() {
-  if (in_force == nullptr) {
+  if (table_in_force == nullptr) {
     std::fputs("trovell: a file was used by number with no file table in force\n", stderr);
     std::abort();
   }
-  return in_force->entries().open;
+  return table_in_force->entries().open;
 }
 
 bool parent_missing(const std::string& path) {

@@ -108,26 +108,30 @@ int bind_private(const std::string& path) {
 // The socket to remove when the door ends by exit() or a crash. File-scope,
 // in a fixed buffer, because atexit and the crash handler take no context and
 // a signal handler must reach it without allocating.
-char exit_path[4096];
-std::atomic<bool> exit_path_set{false};
-dev_t exit_dev;
-ino_t exit_ino;
+struct SocketToRemove {
+  char path[4096];
+  dev_t dev;
+  ino_t ino;
+  std::atomic<bool> set{false};
+};
+SocketToRemove socket_to_remove;
 
 // Removes the socket only while it is still this door's: a later door may
 // have replaced it. Only async-signal-safe calls.
 void remove_socket_if_ours() {
-  if (!exit_path_set) return;
+  if (!socket_to_remove.set) return;
   struct stat st {};
-  if (::lstat(exit_path, &st) == 0 && st.st_dev == exit_dev && st.st_ino == exit_ino) ::unlink(exit_path);
-  exit_path_set = false;
+  const SocketToRemove& s = socket_to_remove;
+  if (::lstat(s.path, &st) == 0 && st.st_dev == s.dev && st.st_ino == s.ino) ::unlink(s.path);
+  socket_to_remove.set = false;
 }
 
 void remove_socket_on_every_way_out(const std::string& path, dev_t dev, ino_t ino) {
-  if (path.size() >= sizeof exit_path) return;
-  std::memcpy(exit_path, path.c_str(), path.size() + 1);
-  exit_dev = dev;
-  exit_ino = ino;
-  exit_path_set = true;
+  if (path.size() >= sizeof socket_to_remove.path) return;
+  std::memcpy(socket_to_remove.path, path.c_str(), path.size() + 1);
+  socket_to_remove.dev = dev;
+  socket_to_remove.ino = ino;
+  socket_to_remove.set = true;
   // atexit and the crash handlers cannot be taken back: registered once in
   // the program's life, they remove whatever socket is set then.
   static bool installed = false;
@@ -200,7 +204,7 @@ void WatchServer::close() {
   keyboard_behind_fd_ = -1;
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path_.c_str());
-  if (exit_path_set && path_ == exit_path) exit_path_set = false;
+  if (socket_to_remove.set && path_ == socket_to_remove.path) socket_to_remove.set = false;
 }
 
 int WatchServer::watchers() const {
@@ -487,22 +491,22 @@ bool WatchServer::present() const {
 namespace {
 
 // The watch the door's hooks act on: the innermost DoorWatch alive.
-DoorWatch* in_force = nullptr;
+DoorWatch* watch_in_force = nullptr;
 
 }  // namespace
 
-DoorWatch::DoorWatch() : outer_(in_force) { in_force = this; }
+DoorWatch::DoorWatch() : outer_(watch_in_force) { watch_in_force = this; }
 
 // On exit() or a crash this never runs: the way-out handlers remove the
 // socket themselves (remove_socket_on_every_way_out).
 DoorWatch::~DoorWatch() {
   stop_watch();
-  in_force = outer_;
+  watch_in_force = outer_;
 }
 
 std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote) {
-  if (in_force == nullptr) return {};
-  WatchServer& server = in_force->server();
+  if (watch_in_force == nullptr) return {};
+  WatchServer& server = watch_in_force->server();
   // The restart after the editor is the same call: its watchers stay, and
   // so do the start time and the minutes on they were shown.
   if (server.listening()) return {};
@@ -522,8 +526,8 @@ std::string start_watch(const std::string& door_dir, const WatchedNode& node, bo
 }
 
 void stop_watch() {
-  if (in_force == nullptr) return;
-  WatchServer& server = in_force->server();
+  if (watch_in_force == nullptr) return;
+  WatchServer& server = watch_in_force->server();
   if (!server.listening()) return;
   Console& local = console();
   server.draw(local.screen());
@@ -535,8 +539,8 @@ void stop_watch() {
 }
 
 bool key_came_from_watcher() {
-  if (in_force == nullptr) return false;
-  WatchServer& server = in_force->server();
+  if (watch_in_force == nullptr) return false;
+  WatchServer& server = watch_in_force->server();
   return server.listening() && server.last_key_from_watcher();
 }
 
