@@ -6,13 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+
+#include "support/child_process.h"
 
 namespace testing_support {
 
@@ -32,18 +32,18 @@ inline const AbruptEnd kAbruptEnds[] = {
 // leaves no core file, and its standard error goes to /dev/null (a
 // sanitizer's report of the crash). status gets the child's wait status.
 inline void end_child_abruptly(const AbruptEnd& way, const std::function<int()>& ready, int& status) {
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  ChildProcess child = fork_child([&] {
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     int devnull = ::open("/dev/null", O_WRONLY);
     ::dup2(devnull, STDERR_FILENO);
-    if (int fault = ready(); fault != 0) ::_exit(fault);
+    if (int fault = ready(); fault != 0) return fault;
     way.end();
-    ::_exit(99);
-  }
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    return 99;
+  });
+  ASSERT_TRUE(child.started());
+  status = child.wait();
+  ASSERT_NE(status, -1);
 }
 
 }  // namespace testing_support

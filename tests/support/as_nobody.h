@@ -3,30 +3,21 @@
 // nobody first (and stays the caller itself when not root).
 #pragma once
 
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
+#include "support/child_process.h"
+
 namespace testing_support {
 
 // The body's exit status, run as nobody; 100 when the rights could not be
-// given up, 101 when the body threw, -1 when the child did not exit.
+// given up, kChildThrew when the body threw, -1 when the child did not exit.
 inline int as_nobody(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    int code = 101;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code(run_in_child([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    return body();
+  }));
 }
 
 }  // namespace testing_support

@@ -1,34 +1,41 @@
-// The trovell binary started as a board starts it: in the background, with
-// DALVANE naming the door's configuration, standard input and output as the
-// test chooses them, and any descriptor the test leaves open inherited.
+// The trovell binary started as a board starts it, the one way tests start
+// it: DALVANE naming the door's configuration, and as its terminal either
+//  - none: in the background, standard input and output as the test chooses
+//    them (/dev/null, a file, a pipe, a socket, a pty's slave), and any
+//    descriptor the test leaves open inherited;
+//  - a pty: a pseudo-terminal of 80 x 25 of its own, its controlling
+//    terminal in a session of its own, the test at the master;
+//  - tmux: a pane of a tmux server of the test's own, read back as the sysop
+//    would see it.
 // Killed at the end of the test if it is still running, so nothing hangs.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
+#include "support/pty_terminal.h"
+#include "support/tmux_pane.h"
 
 namespace testing_support {
+
+enum class DoorTerminal { none, pty, tmux };
 
 struct DoorStart {
   std::vector<std::string> args;
   std::string dalvane;
-  int stdin_fd = -1;         // -1: /dev/null
-  int stdout_fd = -1;        // -1: the file stdout_path
+  int stdin_fd = -1;         // -1: /dev/null, or the terminal
+  int stdout_fd = -1;        // -1: the file stdout_path, or the terminal
   std::string stdout_path;   // used when stdout_fd is -1
-  std::string stderr_path;
-  std::vector<std::string> env;  // NAME=value, added to the test's own
+  std::string stderr_path;   // empty: the terminal
+  std::vector<std::string> env;  // NAME=value added to the test's own, a bare NAME taken away
+  DoorTerminal terminal = DoorTerminal::none;
+  TmuxPane::Options pane{};  // the pane's, with tmux
+  std::string then = "";     // with tmux: shell words run in the pane once the door has ended
 };
 
 class DoorProcess {
@@ -40,75 +47,44 @@ class DoorProcess {
 
   // In the directory cwd when one is given, else in the test's own.
   bool start(const DoorStart& how, const std::string& cwd = "") {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      std::string var(*e);
-      bool replaced = var.rfind("DALVANE=", 0) == 0;
-      for (const std::string& mine : how.env) replaced = replaced || var.rfind(mine.substr(0, mine.find('=') + 1), 0) == 0;
-      if (!replaced) env_text.push_back(var);
+    kill();
+    if (how.terminal == DoorTerminal::tmux) return start_in_pane(how, cwd);
+    ProgramStart program;
+    program.argv = {TROVELL_BINARY};
+    program.argv.insert(program.argv.end(), how.args.begin(), how.args.end());
+    program.env = {"DALVANE=" + how.dalvane};
+    program.env.insert(program.env.end(), how.env.begin(), how.env.end());
+    program.stdin_fd = how.stdin_fd;
+    program.stdout_fd = how.stdout_fd;
+    program.stdout_path = how.stdout_path;
+    program.stderr_path = how.stderr_path;
+    program.cwd = cwd;
+    if (how.terminal == DoorTerminal::pty) {
+      terminal_ = std::make_unique<PtyTerminal>();
+      if (!terminal_->ok()) return false;
+      program.terminal = terminal_->slave_path();
     }
-    env_text.push_back("DALVANE=" + how.dalvane);
-    for (const std::string& mine : how.env) env_text.push_back(mine);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (how.stdin_fd >= 0) {
-      posix_spawn_file_actions_adddup2(&files, how.stdin_fd, 0);
-    } else {
-      posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    }
-    if (how.stdout_fd >= 0) {
-      posix_spawn_file_actions_adddup2(&files, how.stdout_fd, 1);
-    } else {
-      posix_spawn_file_actions_addopen(&files, 1, how.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    posix_spawn_file_actions_addopen(&files, 2, how.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&files, cwd.c_str());
-    std::string binary = TROVELL_BINARY;
-    std::vector<std::string> args_text = how.args;
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, binary.c_str(), &files, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) pid_ = -1;
-    return rc == 0;
+    child_ = start_program(program);
+    return child_.started();
   }
+
+  // The door's own terminal, when it was started on a pty.
+  PtyTerminal& terminal() { return *terminal_; }
+  // The pane the door runs in, when it was started under tmux.
+  const TmuxPane& pane() const { return *pane_; }
 
   // The exit status once the door has ended; nothing when it has not ended
-  // within the bound (it is then killed, so the test cannot hang).
-  std::optional<int> wait_for_end(double max_seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
-    int status = 0;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-      rusage usage {};
-      if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-        pid_ = -1;
-        peak_kib_ = usage.ru_maxrss;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill();
-    return std::nullopt;
-  }
+  // within the bound (it is then killed, so the test cannot hang). A door in
+  // a tmux pane is the pane's: its end is read from the pane.
+  std::optional<int> wait_for_end(double max_seconds) { return child_.wait_for_end(max_seconds); }
+  // The exit status when the door has ended by now; nothing while it runs.
+  std::optional<int> ended() { return child_.ended(); }
 
-  void signal(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
-  }
-
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void signal(int sig) { child_.signal(sig); }
+  void kill() { child_.kill(); }
 
   // The most memory the door held, in KiB, once it has ended.
-  long peak_kib() const { return peak_kib_; }
+  long peak_kib() const { return child_.peak_kib(); }
 
   static bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
   static bool exited_with(const std::optional<int>& status, int code) {
@@ -116,8 +92,26 @@ class DoorProcess {
   }
 
  private:
-  pid_t pid_ = -1;
-  long peak_kib_ = 0;
+  // The pane's shell runs the door; its server lives in the door's directory
+  // (the configuration's), or in cwd.
+  bool start_in_pane(const DoorStart& how, const std::string& cwd) {
+    std::string command = cwd.empty() ? "" : "cd " + sh_quote(cwd) + " && ";
+    command += "env";
+    for (const std::string& var : how.env)
+      command += var.find('=') == std::string::npos ? " -u " + sh_quote(var) : " " + sh_quote(var);
+    command += " DALVANE=" + sh_quote(how.dalvane) + " " + sh_quote(TROVELL_BINARY);
+    for (const std::string& arg : how.args) command += " " + sh_quote(arg);
+    if (!how.stderr_path.empty()) command += " 2>" + sh_quote(how.stderr_path);
+    command += how.then;
+    std::string dir = cwd.empty() ? how.dalvane.substr(0, how.dalvane.rfind('/') + 1) : cwd;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    pane_ = std::make_unique<TmuxPane>(dir, command, how.pane);
+    return pane_->started();
+  }
+
+  ChildProcess child_;
+  std::unique_ptr<PtyTerminal> terminal_;
+  std::unique_ptr<TmuxPane> pane_;
 };
 
 }  // namespace testing_support
