@@ -2,8 +2,6 @@
 // SHELL) run from inside the door, in-process with a stand-in terminal, and
 // end to end with the real door on a pseudo-terminal as the sysop's terminal.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +27,16 @@
 #include "hw/console/keys.h"
 #include "hw/line/serial.h"
 #include "support/door_harness.h"
+#include "support/door_process.h"
 #include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::DoorProcess;
+using testing_support::DoorStart;
+using testing_support::DoorTerminal;
 using testing_support::ScriptedKeyboard;
 using testing_support::PtyLineSession;
 using testing_support::read_file;
@@ -237,58 +239,40 @@ TEST_F(ShellTest, F5DuringOutputOpensTheShellAndTheListingGoesOn) {
 class DoorOnPty {
  public:
   DoorOnPty(const TempDoor& door, const std::string& shell) {
-    winsize size{25, 80, 0, 0};
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (::chdir(door.dir().c_str()) != 0) ::_exit(126);
-      ::setenv("DALVANE", door.ini_path().c_str(), 1);
-      ::setenv("SHELL", shell.c_str(), 1);
-      ::setenv("TERM", "xterm", 1);
-      ::setenv("LANG", "C.UTF-8", 1);
-      ::setenv("TROVELL_SCREEN_DUMP", door.path("screen.txt").c_str(), 1);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      ::unsetenv("LINES");
-      ::unsetenv("COLUMNS");
-      ::execl(TROVELL_BINARY, TROVELL_BINARY, "NODE=1", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    DoorStart how{{"NODE=1"}, door.ini_path(), -1, -1, "", "",
+                  {"SHELL=" + shell, "TERM=xterm", "LANG=C.UTF-8", "TROVELL_SCREEN_DUMP=" + door.path("screen.txt"),
+                   "ASAN_OPTIONS=detect_leaks=0", "LINES", "COLUMNS"}};
+    how.terminal = DoorTerminal::pty;
+    started_ = process_.start(how, door.dir());
   }
-  ~DoorOnPty() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-  bool started() const { return pid_ > 0 && master_ >= 0; }
-  void type(const std::string& keys) { [[maybe_unused]] ssize_t n = ::write(master_, keys.data(), keys.size()); }
+  bool started() const { return started_; }
+  void type(const std::string& keys) { process_.terminal().type(keys); }
   // Reads the terminal until the check holds or the bound passes.
   template <typename Check>
   bool until(Check check, double seconds = 15) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!check()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buf[4096];
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) output_.append(buf, static_cast<size_t>(n));
+      process_.terminal().read_some(50);
+      if (!reaped_) {
+        if (std::optional<int> status = process_.ended()) {
+          reaped_ = true;
+          status_ = *status;
+        }
       }
-      if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
     }
     return true;
   }
-  bool shows(const std::string& text, size_t from = 0) const { return output_.find(text, from) != std::string::npos; }
-  const std::string& output() const { return output_; }
+  bool shows(const std::string& text, size_t from = 0) const { return output().find(text, from) != std::string::npos; }
+  const std::string& output() const { return process_.terminal().output(); }
   bool ended() const { return reaped_; }
   int status() const { return status_; }
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
+  DoorProcess process_;
+  bool started_ = false;
   bool reaped_ = false;
   int status_ = 0;
-  std::string output_;
 };
 
 TEST(ShellEndToEnd, F5RunsTheSysopsShellOnTheTerminalAndTheDoorGoesOn) {

@@ -1,15 +1,9 @@
 // The real door over a real line: the trovell binary with a pty as COM1 and
 // the test as the caller on its master, as a BBS would start it for a node.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
-#include <csignal>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,11 +13,12 @@
 #include "support/pty_caller.h"
 #include "e2e/remote_door.h"
 #include "support/door_harness.h"
-
-extern char** environ;
+#include "support/door_process.h"
 
 namespace {
 
+using testing_support::DoorProcess;
+using testing_support::DoorStart;
 using testing_support::PtyCaller;
 using testing_support::TempDoor;
 using testing_support::block_mask;
@@ -44,54 +39,18 @@ class RemoteCaller : public ::testing::Test {
     door_ = std::make_unique<TempDoor>();
     testing_support::write_remote_door(door(), caller().slave_path());
   }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
+  void stop() { process_.kill(); }
 
+  // Started in the background, as a BBS starts a door: no terminal at all.
   void start() {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("DALVANE=", 0) != 0) env_text.emplace_back(*e);
-    env_text.push_back("DALVANE=" + door().ini_path());
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    // Started in the background, as a BBS starts a door: no terminal at all.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, door().path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, door().path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string binary = TROVELL_BINARY, node = "NODE=1";
-    char* argv[] = {binary.data(), node.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, binary.c_str(), &files, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    ASSERT_TRUE(process_.start(DoorStart{{"NODE=1"}, door().ini_path(), -1, -1, door().path("stdout.txt"),
+                                         door().path("stderr.txt"), {}}));
   }
 
-  // The exit status once the door has ended; nothing when it has not ended
-  // within the bound (it is then killed, so the test cannot hang).
-  std::optional<int> wait_for_end(double max_seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-      pid_t got = ::waitpid(pid_, &status, WNOHANG);
-      if (got == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
-  }
-
-  static bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
+  std::optional<int> wait_for_end(double max_seconds) { return process_.wait_for_end(max_seconds); }
+  static bool exited_with_zero(const std::optional<int>& status) { return DoorProcess::exited_with_zero(status); }
   static bool exited_with(const std::optional<int>& status, int code) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+    return DoorProcess::exited_with(status, code);
   }
 
   // Waits for a text from the door after position `from`; the position just after it.
@@ -116,7 +75,7 @@ class RemoteCaller : public ::testing::Test {
 
   std::unique_ptr<TempDoor> door_;
   std::unique_ptr<PtyCaller> caller_;
-  pid_t pid_ = -1;
+  DoorProcess process_;
 };
 
 TEST_F(RemoteCaller, PlaysAQuizEntersTheTopTenAndIsHandedBack) {
@@ -213,8 +172,8 @@ TEST_F(RemoteCaller, ALineDroppedMidQuizEndsTheDoorAtOnceWithTheFilesWhole) {
     ASSERT_EQ(scores.size(), 600u);
     switch (c.how) {
       case Drop::CloseTheLine: caller().hang_up(); break;
-      case Drop::Sighup: ::kill(pid_, SIGHUP); break;
-      case Drop::Sigterm: ::kill(pid_, SIGTERM); break;
+      case Drop::Sighup: process_.signal(SIGHUP); break;
+      case Drop::Sigterm: process_.signal(SIGTERM); break;
     }
     // Within the second the wait for a key allows; the bound is looser for
     // a loaded machine.

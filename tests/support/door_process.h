@@ -70,6 +70,7 @@ class DoorProcess {
 
   // The door's own terminal, when it was started on a pty.
   PtyTerminal& terminal() { return *terminal_; }
+  const PtyTerminal& terminal() const { return *terminal_; }
   // The pane the door runs in, when it was started under tmux.
   const TmuxPane& pane() const { return *pane_; }
 
