@@ -14,15 +14,18 @@
 #include "support/pty_caller.h"
 #include "setup/drop_files.h"
 #include "support/door_harness.h"
+#include "support/door_process.h"
 #include "support/tmux_pane.h"
 
 namespace {
 
 using namespace setup_testing;
+using testing_support::DoorProcess;
+using testing_support::DoorStart;
+using testing_support::DoorTerminal;
 using testing_support::PtyCaller;
 using testing_support::TempDoor;
 using testing_support::have_tmux;
-using testing_support::sh_quote;
 using testing_support::TmuxPane;
 
 TEST(BinaryStartTest, ReportOnTheLocalScreenMatchesTheConfiguration) {
@@ -37,10 +40,12 @@ TEST(BinaryStartTest, ReportOnTheLocalScreenMatchesTheConfiguration) {
                                     "trovell editor level=200"}));
   door.write("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM3:"}, {2, "14400"}, {4, "1"}})));
 
-  TmuxPane pane(door.dir(), "env DALVANE=" + sh_quote(door.ini_path()) + " ASAN_OPTIONS=detect_leaks=0 " +
-                                sh_quote(TROVELL_BINARY) + " NODE=1 STATUS",
-                TmuxPane::Options{"screen", 80, 25, true, 0});
-  ASSERT_TRUE(pane.started());
+  DoorStart how{{"NODE=1", "STATUS"}, door.ini_path(), -1, -1, "", "", {"ASAN_OPTIONS=detect_leaks=0"}};
+  how.terminal = DoorTerminal::tmux;
+  how.pane = TmuxPane::Options{"screen", 80, 25, true, 0};
+  DoorProcess program;
+  ASSERT_TRUE(program.start(how));
+  const TmuxPane& pane = program.pane();
   // The report stays five seconds before the game goes on.
   std::string screen = pane.wait_for("Color mode is", 30);
   std::string expected = "Door              : Trovell Quiz\n"
