@@ -7,7 +7,6 @@
 //  - under tmux, the real door: its main menu as the sysop sees it, and Q.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +34,8 @@
 #include "hw/console/keys.h"
 #include "hw/console/terminal.h"
 #include "hw/host/wait.h"
+#include "support/door_process.h"
+#include "support/pty_terminal.h"
 #include "support/file_text.h"
 #include "support/tmux_pane.h"
 #include "support/utf8_text.h"
@@ -43,6 +44,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::DoorProcess;
+using testing_support::DoorStart;
+using testing_support::DoorTerminal;
 using testing_support::have_tmux;
 using testing_support::read_file;
 using testing_support::sh_quote;
@@ -90,31 +94,14 @@ class PtyChild {
   };
 
   PtyChild(const char* term, const std::function<int(const Steps&)>& body) {
-    winsize size{25, 80, 0, 0};
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    if (!terminal_.ok()) return;
     int report[2], go[2];
     if (::pipe(report) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    child_ = testing_support::fork_on_terminal(terminal_, term, [&] {
       ::close(report[0]);
       ::close(go[1]);
-      ::close(master_);
-      ::setsid();
-      ::dup2(slave_, STDIN_FILENO);
-      ::dup2(slave_, STDOUT_FILENO);
-      ::close(slave_);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, STDERR_FILENO);  // a sanitizer's report of a raised crash signal
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      if (term) ::setenv("TERM", term, 1);
-      else ::unsetenv("TERM");
-      ::unsetenv("LINES");
-      ::unsetenv("COLUMNS");
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
-      ::_exit(body(Steps{report[1], go[0]}));
-    }
+      return body(Steps{report[1], go[0]});
+    });
     ::close(report[1]);
     ::close(go[0]);
     report_fd_ = report[0];
@@ -122,15 +109,12 @@ class PtyChild {
   }
 
   ~PtyChild() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {master_, slave_, report_fd_, go_fd_})
+    child_.kill();
+    for (int fd : {report_fd_, go_fd_})
       if (fd >= 0) ::close(fd);
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.started(); }
 
   // The next step the child reports; "" when it ended instead.
   std::string next_step() {
@@ -143,9 +127,9 @@ class PtyChild {
         return step;
       }
       if (report_fd_ < 0) return "";
-      pollfd fds[2] = {{master_, POLLIN, 0}, {report_fd_, POLLIN, 0}};
+      pollfd fds[2] = {{terminal_.master(), POLLIN, 0}, {report_fd_, POLLIN, 0}};
       ::poll(fds, 2, 100);
-      drain_master();
+      terminal_.drain();
       if (fds[1].revents & (POLLIN | POLLHUP)) {
         char buf[256];
         ssize_t n = ::read(report_fd_, buf, sizeof buf);
@@ -169,40 +153,21 @@ class PtyChild {
   int finish() {
     while (!next_step().empty()) {
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    drain_master();
+    int status = child_.wait();
+    terminal_.drain();
     return status;
   }
 
-  void type(const std::string& keys) {
-    [[maybe_unused]] ssize_t n = ::write(master_, keys.data(), keys.size());
-  }
+  void type(const std::string& keys) { terminal_.type(keys); }
 
-  termios modes() const {
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    return t;
-  }
-  const std::string& output() const { return output_; }
+  termios modes() const { return terminal_.modes(); }
+  const std::string& output() const { return terminal_.output(); }
 
  private:
-  void drain_master() {
-    char buf[4096];
-    for (;;) {
-      pollfd fd{master_, POLLIN, 0};
-      if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return;
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      output_.append(buf, n);
-    }
-  }
-
-  int master_ = -1, slave_ = -1, report_fd_ = -1, go_fd_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  std::string reports_, output_;
+  testing_support::PtyTerminal terminal_;
+  testing_support::ChildProcess child_;
+  int report_fd_ = -1, go_fd_ = -1;
+  std::string reports_;
 };
 
 bool cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
@@ -368,25 +333,20 @@ TEST(TerminalOnPty, KeysLookAheadAndLeaveTheDoorsSignalsAlone) {
 
 // ------------------------------------------------------------------ tmux
 
-// The shared tmux pane, with waits that poll it up to kPatience.
-class Tmux : public testing_support::TmuxPane {
- public:
-  Tmux(const fs::path& dir, const std::string& term, int cols, int rows, const std::string& command)
-      : TmuxPane(dir.string() + "/", command, Options{term, cols, rows, false, 2000}) {}
+using testing_support::TmuxPane;
 
-  // Polls the pane until ready() holds; false after kPatience.
-  bool wait_for(const std::function<bool(const std::string&)>& ready, bool history = false) const {
-    auto deadline = Clock::now() + kPatience;
-    do {
-      if (ready(capture(false, history))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (Clock::now() < deadline);
-    return false;
-  }
-  bool wait_for_text(const std::string& text, bool history = false) const {
-    return wait_for([&](const std::string& pane) { return pane.find(text) != std::string::npos; }, history);
-  }
-};
+// Polls the pane until ready() holds; false after kPatience.
+bool wait_for(const TmuxPane& tmux, const std::function<bool(const std::string&)>& ready, bool history = false) {
+  auto deadline = Clock::now() + kPatience;
+  do {
+    if (ready(tmux.capture(false, history))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (Clock::now() < deadline);
+  return false;
+}
+bool wait_for_text(const TmuxPane& tmux, const std::string& text, bool history = false) {
+  return wait_for(tmux, [&](const std::string& pane) { return pane.find(text) != std::string::npos; }, history);
+}
 
 // One cell of a pane captured with its colours. Colours are ANSI numbers
 // (0 black, 1 red, ..., 7 white, 8-15 their bright forms); -1 is the default.
@@ -633,9 +593,9 @@ TEST_P(TerminalViewInTmux, ShowsTheCardAndNumbersTheKeys) {
                         " --gtest_filter=TerminalViewChild.DISABLED_DrawAndEchoKeys"
                         " --gtest_also_run_disabled_tests --gtest_brief=1 --gtest_color=no" +
                         then_report(dir.path);
-  Tmux tmux(dir.path, vc.term, vc.cols, vc.rows, command);
+  TmuxPane tmux(dir.path.string() + "/", command, TmuxPane::Options{vc.term, vc.cols, vc.rows, false, 2000});
   ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.wait_for_text("READY")) << tmux.capture();
+  ASSERT_TRUE(wait_for_text(tmux, "READY")) << tmux.capture();
 
   Pane pane = parse_capture(tmux.capture(true));
   for (int fg = 0; fg < 16 && fg < vc.rows; ++fg)
@@ -662,11 +622,11 @@ TEST_P(TerminalViewInTmux, ShowsTheCardAndNumbersTheKeys) {
     if (press.needs > vc.keys) continue;
     tmux.send(press.tmux_key, press.literal);
     expected += " " + std::to_string(press.pc);
-    EXPECT_TRUE(tmux.wait_for_text(expected)) << press.tmux_key << "\n" << tmux.capture();
+    EXPECT_TRUE(wait_for_text(tmux, expected)) << press.tmux_key << "\n" << tmux.capture();
   }
 
   tmux.send("q");
-  ASSERT_TRUE(tmux.wait_for_text("STTY-DONE", true)) << tmux.capture(false, true);
+  ASSERT_TRUE(wait_for_text(tmux, "STTY-DONE", true)) << tmux.capture(false, true);
   std::string after = tmux.capture(false, true);
   EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
   // The last screen stays readable, once: printed after the alternate screen
@@ -724,11 +684,14 @@ TEST(TrovellDoorInTmux, MainMenuThenQuit) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   lay_out_sample_door(dir.path);
-  std::string command = "cd " + sh_quote(dir.path) + " && DALVANE=" + sh_quote(dir.path / "DALVANE.INI") +
-                        " LANG=C.UTF-8 " + sh_quote(TROVELL_BINARY) + " NODE=1 LOCAL" + then_report(dir.path);
-  Tmux tmux(dir.path, "screen", 80, 25, command);
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.wait_for([](const std::string& pane) {
+  DoorStart how{{"NODE=1", "LOCAL"}, (dir.path / "DALVANE.INI").string(), -1, -1, "", "", {"LANG=C.UTF-8"}};
+  how.terminal = DoorTerminal::tmux;
+  how.pane = TmuxPane::Options{"screen", 80, 25, false, 2000};
+  how.then = then_report(dir.path);
+  DoorProcess trovell;
+  ASSERT_TRUE(trovell.start(how, dir.path.string()));
+  const TmuxPane& tmux = trovell.pane();
+  ASSERT_TRUE(wait_for(tmux, [](const std::string& pane) {
     return pane.find("[Q]uit game") != std::string::npos && pane.find(" =[>") != std::string::npos;
   })) << tmux.capture(false, true);
 
@@ -757,7 +720,7 @@ TEST(TrovellDoorInTmux, MainMenuThenQuit) {
   for (const char* key : {"F1", "Escape", "Home"}) tmux.send(key);
   tmux.send("Q");
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.wait_for_text("STTY-DONE", true)) << tmux.capture(false, true);
+  ASSERT_TRUE(wait_for_text(tmux, "STTY-DONE", true)) << tmux.capture(false, true);
   std::string after = tmux.capture(false, true);
   EXPECT_NE(after.find("The Dalvane Trovell Quiz (08/25/92)"), std::string::npos) << after;
   EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;

@@ -5,7 +5,6 @@
 // is drawn afresh.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "hw/console/console.h"
 #include "hw/console/terminal.h"
 #include "hw/host/wait.h"
+#include "support/pty_terminal.h"
 
 namespace {
 
@@ -35,40 +35,21 @@ constexpr size_t npos = std::string::npos;
 class UnreadTerminalChild {
  public:
   explicit UnreadTerminalChild(const std::function<int(int report_fd)>& body) {
-    winsize size{25, 80, 0, 0};
     int report[2];
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0 || ::pipe(report) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    if (!terminal_.ok() || ::pipe(report) != 0) return;
+    child_ = testing_support::fork_on_terminal(terminal_, "xterm-256color", [&] {
       ::close(report[0]);
-      ::close(master_);
-      ::setsid();
-      ::dup2(slave_, STDIN_FILENO);
-      ::dup2(slave_, STDOUT_FILENO);
-      ::close(slave_);
-      ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // a sanitizer's report of a raised signal
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      ::setenv("TERM", "xterm-256color", 1);
-      ::unsetenv("LINES");
-      ::unsetenv("COLUMNS");
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
-      ::_exit(body(report[1]));
-    }
+      return body(report[1]);
+    });
     ::close(report[1]);
     report_fd_ = report[0];
   }
   ~UnreadTerminalChild() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {master_, slave_, report_fd_})
-      if (fd >= 0) ::close(fd);
+    child_.kill();
+    if (report_fd_ >= 0) ::close(report_fd_);
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.started(); }
 
   static void report(int fd, const char* step) {
     std::string line = std::string(step) + "\n";
@@ -86,7 +67,7 @@ class UnreadTerminalChild {
         reports_.erase(0, nl + 1);
         return step;
       }
-      pollfd fds[2] = {{report_fd_, POLLIN, 0}, {read_terminal ? master_ : -1, POLLIN, 0}};
+      pollfd fds[2] = {{report_fd_, POLLIN, 0}, {read_terminal ? terminal_.master() : -1, POLLIN, 0}};
       ::poll(fds, 2, 100);
       if (read_terminal) read_what_is_there();
       if (fds[0].revents & (POLLIN | POLLHUP)) {
@@ -103,60 +84,31 @@ class UnreadTerminalChild {
   size_t read_until(const std::string& text, size_t from) {
     auto deadline = Clock::now() + kPatience;
     for (;;) {
-      size_t at = output_.find(text, from);
+      size_t at = terminal_.output().find(text, from);
       if (at != npos || Clock::now() >= deadline) return at;
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{terminal_.master(), POLLIN, 0};
       ::poll(&p, 1, 100);
       read_what_is_there();
     }
   }
 
-  void type(const std::string& keys) const {
-    [[maybe_unused]] ssize_t n = ::write(master_, keys.data(), keys.size());
-  }
+  void type(const std::string& keys) const { terminal_.type(keys); }
 
   // The child's wait status, once it ended within the bound.
-  std::optional<int> end() {
-    auto deadline = Clock::now() + kPatience;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      ::poll(nullptr, 0, 20);
-    }
-    return std::nullopt;
-  }
+  std::optional<int> end() { return child_.wait_for_end(std::chrono::duration<double>(kPatience).count()); }
 
-  termios modes() const {
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    return t;
-  }
-  const std::string& output() const { return output_; }
+  termios modes() const { return terminal_.modes(); }
+  const std::string& output() const { return terminal_.output(); }
   // The terminal's far end goes away, as when the sysop's connection drops.
-  void close_master() {
-    ::close(master_);
-    master_ = -1;
-  }
+  void close_master() { terminal_.close_master(); }
 
  private:
-  void read_what_is_there() {
-    char buf[4096];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-  }
+  void read_what_is_there() { terminal_.drain(); }
 
-  int master_ = -1, slave_ = -1, report_fd_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  std::string reports_, output_;
+  testing_support::PtyTerminal terminal_;
+  testing_support::ChildProcess child_;
+  int report_fd_ = -1;
+  std::string reports_;
 };
 
 bool cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }

@@ -6,15 +6,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "support/child_process.h"
 
 namespace testing_support {
 
@@ -85,6 +90,12 @@ class PtyTerminal {
     return t;
   }
 
+  // The far end goes away, as when the sysop's connection drops.
+  void close_master() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
   void close() {
     for (int* fd : {&held_slave_, &master_}) {
       if (*fd >= 0) ::close(*fd);
@@ -98,5 +109,36 @@ class PtyTerminal {
   std::string slave_path_;
   std::string output_;
 };
+
+// Forks a child that runs body with the terminal as its standard input and
+// output, in a session of its own (the terminal is not its controlling one),
+// TERM as given (none when null), no LINES or COLUMNS, and SIGINT and SIGTERM
+// at their defaults. Its standard error goes to /dev/null (a sanitizer's
+// report of a raised crash signal) and it leaves no core file. The test
+// keeps a descriptor of the slave.
+inline ChildProcess fork_on_terminal(PtyTerminal& terminal, const char* term, const std::function<int()>& body) {
+  int slave = terminal.hold_slave();
+  if (slave < 0) return ChildProcess();
+  int master = terminal.master();
+  return fork_child([&] {
+    ::close(master);
+    ::setsid();
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (term)
+      ::setenv("TERM", term, 1);
+    else
+      ::unsetenv("TERM");
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return body();
+  });
+}
 
 }  // namespace testing_support
