@@ -36,6 +36,7 @@
 #include "hw/console/keys.h"
 #include "hw/watch/watch_protocol.h"
 #include "support/door_harness.h"
+#include "support/as_nobody.h"
 #include "support/door_process.h"
 #include "support/pty_caller.h"
 #include "support/tcp_pair.h"
@@ -46,9 +47,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace watch = hw::watch;
+using testing_support::as_nobody;
 using testing_support::block_mask;
+using testing_support::ChildProcess;
 using testing_support::DoorProcess;
 using testing_support::DoorStart;
+using testing_support::DoorTerminal;
 using testing_support::have_tmux;
 using testing_support::output_of;
 using testing_support::kActor;
@@ -86,11 +90,9 @@ class WatchedDoor : public ::testing::Test {
     socket = watch::socket_path(door().dir(), 1);
     DoorStart how{{"NODE=1"}, door().ini_path(), -1, -1, door().path("stdout.txt"), door().path("stderr.txt"),
                   {"TROVELL_SCREEN_DUMP=" + door().path("screen.txt")}};
-    int terminal_slave = -1;
     if (on_terminal) {
-      terminal_slave = open_terminal();
-      ASSERT_GE(terminal_slave, 0);
-      how.stdin_fd = how.stdout_fd = terminal_slave;
+      how.terminal = DoorTerminal::pty;
+      how.stdout_path = "";
       how.env.push_back("TERM=xterm");
     }
     if (line == LineKind::Pty) {
@@ -100,7 +102,6 @@ class WatchedDoor : public ::testing::Test {
       ini.replace(ini.find("editor level=100"), 16, "editor level=" + editor_level);
       door().write("DALVANE.INI", ini);
       ASSERT_TRUE(process_.start(how));
-      if (terminal_slave >= 0) ::close(terminal_slave);
       caller = {[pty](const std::string& b) { pty->send(b); },
                 [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, kPatience); },
                 [pty] { return pty->received(); }};
@@ -116,26 +117,11 @@ class WatchedDoor : public ::testing::Test {
                 [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, kPatience); },
                 [stream] { return stream->received(); }};
     }
+    if (on_terminal) terminal = process_.terminal().master();
     ASSERT_TRUE(eventually([&] { return fs::exists(socket); })) << "the door offers no screen";
   }
 
   bool ended_with_zero() { return DoorProcess::exited_with_zero(process_.wait_for_end(kPatience)); }
-
-  // A pseudo-terminal for the door's standard input and output, 80 x 25, as
-  // a board makes one for each door it runs; the slave, or -1.
-  int open_terminal() {
-    terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return -1;
-    winsize size{};
-    size.ws_row = hw::kRows;
-    size.ws_col = hw::kCols;
-    ::ioctl(terminal, TIOCSWINSZ, &size);
-    return ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-
-  void TearDown() override {
-    if (terminal >= 0) ::close(terminal);
-  }
 
   size_t expect(const std::string& text, size_t from) {
     size_t at = caller.wait_for(text, from);
@@ -191,7 +177,7 @@ class WatchedDoor : public ::testing::Test {
     std::function<std::string()> received;
   } caller;
   std::string socket;
-  int terminal = -1;  // the master of the door's own terminal, if it has one
+  int terminal = -1;  // the master of the door's own terminal, if it has one (80 x 25, as a board makes)
   std::unique_ptr<TempDoor> door_;
   DoorProcess process_;
 };
@@ -200,7 +186,7 @@ class WatchedDoor : public ::testing::Test {
 // pipe, and reads until it dies. Between fork and death it makes only system
 // calls, since the test process has threads.
 struct WatcherProcess {
-  pid_t pid = -1;
+  ChildProcess child;
   bool attached = false;
 
   explicit WatcherProcess(const std::string& path) {
@@ -210,28 +196,24 @@ struct WatcherProcess {
     std::string attach = watch::frame(watch::kAttach, std::string(1, static_cast<char>(watch::kVersion)));
     int ready[2];
     if (::pipe(ready) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
+    child = testing_support::fork_child([&] {
       int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
-      if (::write(fd, attach.data(), attach.size()) != static_cast<ssize_t>(attach.size())) ::_exit(1);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 1;
+      if (::write(fd, attach.data(), attach.size()) != static_cast<ssize_t>(attach.size())) return 1;
       char buf[4096];
-      if (::read(fd, buf, sizeof buf) <= 0) ::_exit(1);
-      if (::write(ready[1], "A", 1) != 1) ::_exit(1);
+      if (::read(fd, buf, sizeof buf) <= 0) return 1;
+      if (::write(ready[1], "A", 1) != 1) return 1;
       while (::read(fd, buf, sizeof buf) > 0) {
       }
-      ::_exit(0);
-    }
+      return 0;
+    });
     ::close(ready[1]);
     pollfd p{ready[0], POLLIN, 0};
     char b;
     attached = ::poll(&p, 1, static_cast<int>(kPatience * 1000)) == 1 && ::read(ready[0], &b, 1) == 1;
     ::close(ready[0]);
   }
-  void kill() {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  void kill() { child.kill(); }
 };
 
 // Each line in a test of its own: a whole call takes a while.
@@ -334,18 +316,6 @@ TEST_F(WatchedDoor, TheWatcherStaysThroughTheRestartAfterTheEditor) {
   expect("Returning You To The BBS", at);
   EXPECT_TRUE(ended_with_zero());
   EXPECT_FALSE(fs::exists(socket));
-}
-
-// Runs body as the user nobody in a child; its exit status.
-int as_nobody(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(WatchedDoor, AnotherUsersWatcherIsTurnedAway) {
@@ -533,7 +503,7 @@ TEST_P(WatchedDoorUnreadTerminal, ANodeWhoseTerminalNobodyReadsServesItsCallerAn
   }
   expect("The Dalvane Trovell Quiz (08/25/92)", at);
   EXPECT_TRUE(ended_with_zero()) << door().read("stderr.txt");
-  ::close(terminal);
+  process_.terminal().close_master();
   terminal = -1;
 }
 
