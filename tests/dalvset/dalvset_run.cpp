@@ -1,20 +1,18 @@
 #include "dalvset/dalvset_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "quizdb/question_csv.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -42,53 +40,33 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 Finished run_program(const std::vector<std::string>& argv, const RunOptions& options) {
   TempDir io;
-  std::string in_path = io.path + "in", out_path = io.path + "out", err_path = io.path + "err";
-  write_file(in_path, options.input);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : options.env) {
-      if (value.empty())
-        ::unsetenv(name.c_str());
-      else
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (options.file_size_limit > 0) {
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    int in = ::open(in_path.c_str(), O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
+  testing_support::ProgramStart how;
+  how.argv = argv;
+  for (const auto& [name, value] : options.env) how.env.push_back(value.empty() ? name : name + "=" + value);
+  how.stdin_path = io.path + "in";
+  how.stdout_path = io.path + "out";
+  how.stderr_path = io.path + "err";
+  how.file_size_limit = options.file_size_limit;
+  write_file(how.stdin_path, options.input);
+  testing_support::ChildProcess child = testing_support::start_program(how);
   Finished run;
   auto deadline = Clock::now() + std::chrono::seconds(60);
   bool stopped = false;
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+  std::optional<int> status;
+  while (child.started() && !(status = child.ended())) {
     if (!stopped && options.stop_signal != 0 && (!options.ready || options.ready() || Clock::now() > deadline)) {
-      ::kill(pid, options.stop_signal);
+      child.signal(options.stop_signal);
       stopped = true;
     }
     if (Clock::now() > deadline + std::chrono::seconds(10)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      child.kill();
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
+  if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
+  run.out = read_file(how.stdout_path);
+  run.err = read_file(how.stderr_path);
   return run;
 }
 
