@@ -15,6 +15,7 @@
 #include "dalvset/dalvset_questions.h"
 #include "dalvset/dalvset_run.h"
 #include "hw/host/files.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -152,23 +153,22 @@ TEST_F(DalvsetOwnership, AnotherUserThanTheOwnerIsWarned) {
   // As nobody, in a child: dalvset's own import, its words caught.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
+  testing_support::ChildProcess child = testing_support::fork_child([&] {
     ::close(fds[0]);
-    if (::setgid(65534) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+    if (::setgid(65534) != 0 || ::setuid(kNobody) != 0) return 100;
     hw::FileTable files;
     std::ostringstream out, err;
     dalvset_import(dir + "/", csv, false, out, err);
     std::string said = err.str();
     [[maybe_unused]] ssize_t n = ::write(fds[1], said.data(), said.size());
-    ::_exit(0);
-  }
+    return 0;
+  });
   ::close(fds[1]);
   std::string said;
   char buf[512];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
   ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
+  child.wait();
   EXPECT_TRUE(contains(said, "belongs to root, not to nobody")) << said;
   EXPECT_TRUE(contains(said, "run dalvset as root")) << said;
 }

@@ -24,13 +24,9 @@ constexpr size_t npos = std::string::npos;
 
 // Starts the door with the limit, which the test itself holds only meanwhile.
 bool start_limited(DoorProcess& process, const DoorStart& how, rlim_t limit) {
-  rlimit before{};
-  ::getrlimit(RLIMIT_FSIZE, &before);
-  rlimit limited{limit, before.rlim_max};
-  if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) return false;
-  bool started = process.start(how);
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  return started;
+  DoorStart limited = how;
+  limited.file_size_limit = static_cast<long>(limit);
+  return process.start(limited);
 }
 
 TEST(FileSizeLimit, AScoreFileThatCannotGrowEndsTheDoorThroughItsErrorReport) {

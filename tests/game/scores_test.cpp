@@ -24,6 +24,7 @@
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"
 #include "support/as_nobody.h"
+#include "support/child_process.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 
@@ -341,6 +342,8 @@ TEST_F(ScoreFileTest, TheNetworkTableAsShown) {
 
 // A child that cannot write a read-only file: root can, so it becomes nobody.
 using testing_support::as_nobody;
+using testing_support::ChildProcess;
+using testing_support::fork_child;
 
 class ReadOnlyTableTest : public ScoreFileTest {
  protected:
@@ -451,16 +454,10 @@ int run_watcher(const std::string& home_dir, const std::string& stop_file) {
 }
 
 // The exit status of a child, waiting at most a minute for it.
-int wait_for(pid_t pid) {
-  for (int tick = 0; tick < 6000; ++tick) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+int wait_for(ChildProcess& child) {
+  std::optional<int> status = child.wait_for_end(60);
+  if (!status) return -1;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 // With the board's bulletin on, each node writes it after letting go of the
@@ -474,26 +471,23 @@ TEST_P(ScoreConcurrencyTest, NodesFinishingAtOnceLoseNoScore) {
   const std::string stop_file = door.path("STOP");
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> nodes;
+  std::vector<ChildProcess> nodes;
   for (int node = 0; node < kNodes; ++node) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    nodes.push_back(fork_child([&] {
       close(gate[1]);
       char c;
       (void)read(gate[0], &c, 1);  // all nodes start together
-      _exit(run_node(door.dir(), node, bulletin));
-    }
-    nodes.push_back(pid);
+      return run_node(door.dir(), node, bulletin);
+    }));
+    ASSERT_TRUE(nodes.back().started());
   }
-  pid_t watcher = fork();
-  ASSERT_GE(watcher, 0);
-  if (watcher == 0) {
+  ChildProcess watcher = fork_child([&] {
     close(gate[1]);
     char c;
     (void)read(gate[0], &c, 1);
-    _exit(run_watcher(door.dir(), stop_file));
-  }
+    return run_watcher(door.dir(), stop_file);
+  });
+  ASSERT_TRUE(watcher.started());
   close(gate[0]);
   close(gate[1]);  // opens the gate
 
@@ -565,27 +559,25 @@ TEST_F(ScoreBulletinTest, TheNextStartAfterANodeKilledBeforeTheBulletinsRenameWr
   const std::string temporary = "TOP10.TXT.a1B2c3";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
+  ChildProcess holder = fork_child([&] {
     int fd = ::open(door.path("TROVELL/BULLETIN.SEQ").c_str(), O_RDWR);
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) _exit(2);
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) return 2;
     door.write(temporary, "half a bulletin");
     (void)!::write(ready[1], "x", 1);
     ::pause();
-    _exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(holder.started());
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   game.player_name = "JANE ROE";
   game.player_score = 9;
   write_scores();
   EXPECT_EQ(door.read("TOP10.TXT"), before) << "left to the node that holds the bulletin's lock";
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  holder.kill();
   std::filesystem::last_write_time(door.path(temporary),
                                    std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
 

@@ -15,6 +15,7 @@
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
+#include "support/child_process.h"
 #include "support/door_harness.h"
 
 namespace {
@@ -52,16 +53,7 @@ QuestionRecord nth_question(char node, int i) {
 }
 
 // Waits for a child at most a minute; a stuck child is killed.
-int reap(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 600; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
+int reap(testing_support::ChildProcess& child) { return child.wait_for_end(60).value_or(-1); }
 
 TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRecords) {
   TempDoor door;
@@ -70,12 +62,10 @@ TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRec
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   hw::FileTable files;  // the writers' too, once forked
-  pid_t a = ::fork();
-  if (a == 0) append_all(path, 'A', go[0]);
-  pid_t b = ::fork();
-  if (b == 0) append_all(path, 'B', go[0]);
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
+  testing_support::ChildProcess a = testing_support::fork_child([&]() -> int { append_all(path, 'A', go[0]); });
+  testing_support::ChildProcess b = testing_support::fork_child([&]() -> int { append_all(path, 'B', go[0]); });
+  ASSERT_TRUE(a.started());
+  ASSERT_TRUE(b.started());
   ::close(go[0]);
   [[maybe_unused]] ssize_t n = ::write(go[1], "gg", 2);
   ::close(go[1]);

@@ -36,6 +36,7 @@ struct DoorStart {
   DoorTerminal terminal = DoorTerminal::none;
   TmuxPane::Options pane{};  // the pane's, with tmux
   std::string then = "";     // with tmux: shell words run in the pane once the door has ended
+  long file_size_limit = 0;  // RLIMIT_FSIZE for the door, in bytes; 0 none
 };
 
 class DoorProcess {
@@ -59,6 +60,7 @@ class DoorProcess {
     program.stdout_path = how.stdout_path;
     program.stderr_path = how.stderr_path;
     program.cwd = cwd;
+    program.file_size_limit = how.file_size_limit;
     if (how.terminal == DoorTerminal::pty) {
       terminal_ = std::make_unique<PtyTerminal>();
       if (!terminal_->ok()) return false;
