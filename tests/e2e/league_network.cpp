@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "dalvset/dalvset_run.h"
+#include "support/child_process.h"
 #include "support/ftn_tools.h"
 
 namespace fs = std::filesystem;
@@ -248,18 +249,16 @@ bool Network::start_binkd(Board& b) {
   std::string binkd = testing_support::ftn_program("binkd");
   std::string cfg = b.root + "binkd.cfg";
   std::string out = b.root + "binkd.out";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int none = ::open("/dev/null", O_RDONLY);
-    ::dup2(none, 0);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    ::execl(binkd.c_str(), binkd.c_str(), cfg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  testing_support::ProgramStart how;
+  how.argv = {binkd, cfg};
+  how.stdout_path = out;
+  how.stderr_fd = 1;  // with the output, in the order written
+  how.own_process_group = true;
+  pid_t pid = testing_support::start_program(how).release();
+  if (pid <= 0) {
+    why_not_ = "binkd of " + b.system + " could not be started";
+    return false;
   }
-  ::setpgid(pid, pid);  // as the child does, whichever runs first
   b.binkd = pid;
   auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {

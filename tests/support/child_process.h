@@ -92,6 +92,10 @@ class ChildProcess {
   // The most memory the child held, in KiB, once it has ended.
   long peak_kib() const { return peak_kib_; }
 
+  // Lets go of the child, still running: its pid, which the caller now
+  // ends and reaps (one that leads a group of processes, ended together).
+  pid_t release() { return std::exchange(pid_, -1); }
+
  private:
   void take(ChildProcess& other) {
     pid_ = std::exchange(other.pid_, -1);
@@ -132,7 +136,8 @@ inline int run_in_child(const std::function<int()>& body) { return fork_child(bo
 
 // A program started in a child, as a board or a sysop starts one. Each
 // standard stream is a descriptor of the test's, else a file, else the
-// terminal when there is one, else /dev/null.
+// terminal when there is one, else /dev/null; stderr_fd 1 joins standard
+// error to the output as the program has it.
 struct ProgramStart {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::vector<std::string> env;   // NAME=value set, a bare NAME taken away; the rest is the test's own
@@ -146,6 +151,7 @@ struct ProgramStart {
   // A pty's slave: the program's controlling terminal, in a session of its own.
   std::string terminal;
   long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, 0 for none
+  bool own_process_group = false;  // leads a group of its own, for what it forks to end with it
 };
 
 // The test's environment with the changes made, as NAME=value strings.
@@ -222,6 +228,9 @@ inline ChildProcess start_program(const ProgramStart& how) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_addopen(&files, 0, how.terminal.c_str(), O_RDWR, 0);
     terminal_fd = 0;
+  } else if (how.own_process_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
   }
   // Standard input last: with a terminal, the others may be copied from it.
   program_detail::give_stream(files, 1, how.stdout_fd, how.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, terminal_fd);
