@@ -65,12 +65,26 @@ void decline_and_leave(QuizCaller& c) {
   });
 }
 
-TEST(QuizPlayTest, FullScreenQuizWritesIntoTheFrame) {
+// A local player's quiz on a door of its own: the game-over limit and the
+// question file as given, the harness that runs the door, and the player,
+// who knows the answers to the stored questions unless told others.
+struct LocalQuiz {
+  explicit LocalQuiz(int limit = 5, const std::vector<QuestionRecord>& stored = three_questions())
+      : LocalQuiz(limit, stored, stored) {}
+  LocalQuiz(int limit, const std::vector<QuestionRecord>& stored, const std::vector<QuestionRecord>& known)
+      : c(h, known) {
+    door.write_local_ini(limit);
+    door.write_questions(stored);
+  }
+
   TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(three_questions());
   DoorHarness h;
-  QuizCaller c(h, three_questions());
+  QuizCaller c;
+};
+
+TEST(QuizPlayTest, FullScreenQuizWritesIntoTheFrame) {
+  LocalQuiz quiz;
+  auto& [door, h, c] = quiz;
   c.type("p");
   c.then([&] {
     const QuestionRecord& q = c.asked();
@@ -130,11 +144,8 @@ TEST(QuizPlayTest, FullScreenQuizWritesIntoTheFrame) {
 }
 
 TEST(QuizPlayTest, PlainLayoutWritesLineByLine) {
-  TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(three_questions());
-  DoorHarness h;
-  QuizCaller c(h, three_questions());
+  LocalQuiz quiz;
+  auto& [door, h, c] = quiz;
   c.then([] {
     EXPECT_TRUE(on_screen("Select Display Option:"));
     return "3";
@@ -205,11 +216,8 @@ class QuitTest : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitTest, QuitEndsTheQuizAndKeepsThePoints) {
   const QuitCase& p = GetParam();
-  TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(three_questions());
-  DoorHarness h;
-  QuizCaller c(h, three_questions());
+  LocalQuiz quiz;
+  auto& [door, h, c] = quiz;
   if (p.plain) c.type("3");
   c.type("P");
   c.question(true, true);
@@ -251,11 +259,8 @@ class MissLimitTest : public ::testing::TestWithParam<MissCase> {};
 // The limit is looked at only between questions.
 TEST_P(MissLimitTest, QuizEndsBeforeTheNextQuestion) {
   const MissCase& p = GetParam();
-  TempDoor door;
-  door.write_local_ini(2);
-  door.write_questions(three_questions());
-  DoorHarness h;
-  QuizCaller c(h, three_questions());
+  LocalQuiz quiz(2);
+  auto& [door, h, c] = quiz;
   c.type("P");
   for (auto [actor, title] : p.answers) c.question(actor, title);
   c.then([&] {
@@ -290,11 +295,8 @@ class NoQuestionTest : public ::testing::TestWithParam<NoQuestionCase> {};
 
 TEST_P(NoQuestionTest, QuizIsOverAtOnce) {
   const NoQuestionCase& p = GetParam();
-  TempDoor door;
-  door.write_local_ini(p.limit);
-  door.write_questions(p.questions);
-  DoorHarness h;
-  QuizCaller c(h, three_questions());
+  LocalQuiz quiz(p.limit, p.questions, three_questions());
+  auto& [door, h, c] = quiz;
   c.type("P");
   c.then([] {
     EXPECT_EQ(cells(8, 26, 30), std::string(30, ' '));
@@ -330,11 +332,8 @@ class JudgingTest : public ::testing::TestWithParam<TypedCase> {};
 TEST_P(JudgingTest, TitleWithBlanksAndPunctuation) {
   const TypedCase& p = GetParam();
   std::vector<QuestionRecord> one = {question("DAVE BOWMAN", "KEIR DULLEA", "2001: A SPACE ODYSSEY", "M")};
-  TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(one);
-  DoorHarness h;
-  QuizCaller c(h, one);
+  LocalQuiz quiz(5, one);
+  auto& [door, h, c] = quiz;
   c.type("P");
   c.actor(true);
   c.type(p.typed);
@@ -357,11 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, JudgingTest,
 // Fields shorter than four columns cannot hold QUIT: the player can only answer.
 TEST(QuizPlayTest, ShortFieldsCannotQuit) {
   std::vector<QuestionRecord> one = {question("HAL", "ABC", "XY", "M")};
-  TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(one);
-  DoorHarness h;
-  QuizCaller c(h, one);
+  LocalQuiz quiz(5, one);
+  auto& [door, h, c] = quiz;
   c.type("P");
   c.type("QUIT");
   c.then([] {
@@ -383,11 +379,9 @@ TEST(QuizPlayTest, ShortFieldsCannotQuit) {
 // A record that does not decode (plain text where the stored form belongs)
 // ends the door through the error handler, as "Illegal function call".
 TEST(QuizPlayTest, DamagedRecordIsReportedAsError5) {
-  TempDoor door;
-  door.write_local_ini(5);
+  LocalQuiz quiz(5, {});
+  auto& [door, h, c] = quiz;
   door.write("TROVELL/TROVELL.DAT", record_bytes(question("BROKEN", "!", std::string(40, 'A'), "M")));
-  DoorHarness h;
-  QuizCaller c(h, {});
   c.type("P");
   c.then([] {
     EXPECT_TRUE(on_screen("Hit [ENTER] to Continue : "));
@@ -407,11 +401,8 @@ TEST(QuizPlayTest, CategoryByLetter) {
                                      question("E", "E", "E", " "), question("F", "F", "F", "m")};
   const std::map<std::string, std::string> kText = {
       {"A", "Movie     "}, {"B", "Radio     "}, {"C", "Stage     "}, {"D", "Television"}};
-  TempDoor door;
-  door.write_local_ini(20);
-  door.write_questions(set);
-  DoorHarness h;
-  QuizCaller c(h, set);
+  LocalQuiz quiz(20, set);
+  auto& [door, h, c] = quiz;
   c.type("P");
   std::string before(10, ' ');
   for (size_t i = 0; i < set.size(); ++i) {
@@ -477,11 +468,8 @@ class SysopBreakTest : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(SysopBreakTest, IsNeverAnAnswer) {
   const BreakCase& p = GetParam();
   StandInShell shell;
-  TempDoor door;
-  door.write_local_ini(1);
-  door.write_questions(three_questions());
-  DoorHarness h;
-  QuizCaller c(h, three_questions());
+  LocalQuiz quiz(1);
+  auto& [door, h, c] = quiz;
   if (p.plain) c.type("3");
   c.type("P");
   if (p.at_title) c.actor(true);
@@ -628,12 +616,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, FrameWarningTest,
 // The order of one quiz, seen through the first question and the work array
 // the quiz leaves behind.
 std::vector<int> quiz_order(hw::LocalTime start) {
-  TempDoor door;
-  door.write_local_ini(5);
-  door.write_questions(three_questions());
-  DoorHarness h;
+  LocalQuiz quiz;
+  auto& [door, h, c] = quiz;
   h.clock.start_at(start);
-  QuizCaller c(h, three_questions());
   c.type("P");
   c.type("QUIT");
   decline_and_leave(c);
