@@ -77,15 +77,9 @@ CallerEnd start_door(Wire wire, const TempDoor& door, DoorProcess& process, cons
   } else {
     write_board(door, "DOOR.SYS", door_sys_com0());
     how.args.push_back("STDIO");
-    int to_door[2], from_door[2];
-    EXPECT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
-    how.stdin_fd = to_door[0];
-    how.stdout_fd = from_door[1];
-    EXPECT_TRUE(process.start(how));
-    ::close(to_door[0]);
-    ::close(from_door[1]);
-    stream = std::make_shared<StreamCaller>(from_door[0], to_door[1]);
+    std::unique_ptr<StreamCaller> on_pipes;
+    EXPECT_TRUE(start_on_pipes(process, how, on_pipes));
+    stream = std::move(on_pipes);
   }
   end = {[stream](const std::string& b) { stream->send(b); },
          [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, 20.0); },

@@ -22,26 +22,16 @@ using namespace testing_support;
 
 constexpr size_t npos = std::string::npos;
 
-// Starts the door with the limit, which the test itself holds only meanwhile.
-bool start_limited(DoorProcess& process, const DoorStart& how, rlim_t limit) {
-  DoorStart limited = how;
-  limited.file_size_limit = static_cast<long>(limit);
-  return process.start(limited);
-}
-
 TEST(FileSizeLimit, AScoreFileThatCannotGrowEndsTheDoorThroughItsErrorReport) {
   TempDoor door;
   write_board(door, "DOOR.SYS", door_sys_com0());
   ASSERT_FALSE(door.exists("TROVELL/TROVELL.SCR")) << "the door makes the table, 600 bytes, at its start";
-  int to_door[2], from_door[2];
-  ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
-  DoorStart how{{"NODE=1", "STDIO"}, door.ini_path(), to_door[0], from_door[1], "", door.path("stderr.txt"), {}};
+  DoorStart how{{"NODE=1", "STDIO"}, door.ini_path(), -1, -1, "", door.path("stderr.txt"), {}};
+  how.file_size_limit = 300;  // the test itself holds the limit only while the door starts
   DoorProcess process;
-  ASSERT_TRUE(start_limited(process, how, 300));
-  ::close(to_door[0]);
-  ::close(from_door[1]);
-  StreamCaller caller(from_door[0], to_door[1]);
+  std::unique_ptr<StreamCaller> on_pipes;
+  ASSERT_TRUE(start_on_pipes(process, how, on_pipes));
+  StreamCaller& caller = *on_pipes;
 
   EXPECT_NE(caller.wait_for("reports Kestrel error 61 (Disk full)", 0, 20.0), npos) << caller.received();
   std::optional<int> status = process.wait_for_end(20.0);

@@ -72,16 +72,12 @@ TEST_F(OneDoorDirectory, Door32AndDoorSysCallersShareTheScoreTable) {
   {
     // Node 12: DOOR.SYS, the caller on the door's standard I/O.
     door.write("node12/door.sys", door_sys_com0());
-    int to_door[2], from_door[2];
-    ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
     DoorProcess process;
-    DoorStart how{{"NODE=12", "STDIO", "DROPFILE=" + door.path("node12/door.sys")}, door.ini_path(), to_door[0],
-                  from_door[1], "", door.path("stderr.txt"), {}};
-    ASSERT_TRUE(process.start(how));
-    ::close(to_door[0]);
-    ::close(from_door[1]);
-    StreamCaller caller(from_door[0], to_door[1]);
+    DoorStart how{{"NODE=12", "STDIO", "DROPFILE=" + door.path("node12/door.sys")}, door.ini_path(), -1, -1, "",
+                  door.path("stderr.txt"), {}};
+    std::unique_ptr<StreamCaller> on_pipes;
+    ASSERT_TRUE(start_on_pipes(process, how, on_pipes));
+    StreamCaller& caller = *on_pipes;
     play(caller);
     EXPECT_TRUE(DoorProcess::exited_with_zero(process.wait_for_end(20.0))) << door.read("stderr.txt");
   }

@@ -59,4 +59,17 @@ void StreamCaller::hang_up() {
   to_door_ = from_door_ = -1;
 }
 
+bool start_on_pipes(DoorProcess& process, DoorStart how, std::unique_ptr<StreamCaller>& caller,
+                    const std::string& cwd) {
+  int to_door[2] = {-1, -1}, from_door[2] = {-1, -1};
+  bool piped = ::pipe2(to_door, O_CLOEXEC) == 0 && ::pipe2(from_door, O_CLOEXEC) == 0;
+  how.stdin_fd = to_door[0];
+  how.stdout_fd = from_door[1];
+  bool started = piped && process.start(how, cwd);
+  for (int door_end : {to_door[0], from_door[1]})
+    if (door_end >= 0) ::close(door_end);
+  caller = std::make_unique<StreamCaller>(from_door[0], to_door[1]);
+  return started;
+}
+
 }  // namespace testing_support

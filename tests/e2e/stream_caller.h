@@ -3,10 +3,12 @@
 // buffer and a test can wait for a text with a bound.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "support/door_output.h"
+#include "support/door_process.h"
 
 namespace testing_support {
 
@@ -38,5 +40,12 @@ class StreamCaller {
   int to_door_;
   DoorOutput output_;
 };
+
+// Starts the door with its caller on two pipes as its standard input and
+// output (how's own are set here, and closed on this side once the door has
+// them); false when the door did not start. The caller's end is made either
+// way.
+bool start_on_pipes(DoorProcess& process, DoorStart how, std::unique_ptr<StreamCaller>& caller,
+                    const std::string& cwd = "");
 
 }  // namespace testing_support
