@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "quizdb/game_state.h"
 #include "quizdb/question_csv.h"
 #include "support/door_harness.h"
+#include "support/door_process.h"
 
 namespace fs = std::filesystem;
 
@@ -45,15 +48,22 @@ TEST(DalvsetInitTest, AnEmptyDirectoryBecomesADoorThatStartsWithTheStarterSet) {
   // a node, once it has made its score file on the way to the menu.
   std::string dump = root.path + "screen.txt", scores = dir + "/TROVELL/TROVELL.SCR";
   Clock::time_point scores_seen{};
-  RunOptions stop_at_menu;
-  stop_at_menu.env = {{"DALVANE", ini}, {"TROVELL_SCREEN_DUMP", dump}};
-  stop_at_menu.ready = [&] {
+  auto at_menu = [&] {
     if (scores_seen == Clock::time_point{} && fs::exists(scores)) scores_seen = Clock::now();
     return scores_seen != Clock::time_point{} && Clock::now() - scores_seen > std::chrono::milliseconds(1500);
   };
-  stop_at_menu.stop_signal = SIGTERM;
-  Finished door = run_program({TROVELL_BINARY, "NODE=1", "LOCAL"}, stop_at_menu);
-  EXPECT_EQ(door.status, 0);
+  testing_support::DoorProcess door;
+  ASSERT_TRUE(door.start({{"NODE=1", "LOCAL"}, ini, -1, -1, root.path + "stdout.txt", root.path + "stderr.txt",
+                          {"TROVELL_SCREEN_DUMP=" + dump}}));
+  auto patience = Clock::now() + std::chrono::seconds(60);
+  std::optional<int> status;
+  while (!(status = door.ended()) && !at_menu() && Clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!status) {
+    door.signal(SIGTERM);
+    status = door.wait_for_end(10.0);
+  }
+  EXPECT_TRUE(testing_support::DoorProcess::exited_with_zero(status)) << read_file(root.path + "stderr.txt");
   std::string screen = read_file(dump);
   EXPECT_TRUE(contains(screen, "The Dalvane Trovell Quiz")) << screen;
   EXPECT_TRUE(contains(screen, "[P]lay quiz")) << screen;
