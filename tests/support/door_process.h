@@ -28,14 +28,15 @@ enum class DoorTerminal { none, pty, tmux };
 struct DoorStart {
   std::vector<std::string> args;
   std::string dalvane;
-  int stdin_fd = -1;         // -1: /dev/null, or the terminal
-  int stdout_fd = -1;        // -1: the file stdout_path, or the terminal
+  // The standard streams with no terminal or on a pty (a pane has its own):
+  int stdin_fd = -1;         // -1: the terminal, else /dev/null
+  int stdout_fd = -1;        // -1: the file stdout_path, else the terminal, else /dev/null
   std::string stdout_path;   // used when stdout_fd is -1
-  std::string stderr_path;   // empty: the terminal
+  std::string stderr_path;   // empty: the terminal, else /dev/null
   std::vector<std::string> env;  // NAME=value added to the test's own, a bare NAME taken away
   DoorTerminal terminal = DoorTerminal::none;
   TmuxPane::Options pane{};  // the pane's, with tmux
-  std::string then = "";     // with tmux: shell words run in the pane once the door has ended
+  std::string then{};        // with tmux: shell words run in the pane once the door has ended
   long file_size_limit = 0;  // RLIMIT_FSIZE for the door, in bytes; 0 none
 };
 
