@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/caller_end.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "hw/line/utf8_filter.h"
@@ -40,19 +41,9 @@ struct ProbeCase {
   bool utf8;
 };
 
-// The caller's end, whichever wire it is; keeps the wire's objects alive.
-struct CallerEnd {
-  std::function<void(const std::string&)> send;
-  std::function<size_t(const std::string&, size_t)> wait_for;
-  std::function<std::string()> received;
-  std::function<void()> hang_up;
-  std::shared_ptr<void> keep;
-};
-
 CallerEnd start_door(Wire wire, const TempDoor& door, DoorProcess& process, const std::string& editor_level = "100") {
   DoorStart how{{"NODE=1", "CHARSET=AUTO"}, door.ini_path(), -1, -1, door.path("stdout.txt"),
                 door.path("stderr.txt"), {}};
-  CallerEnd end;
   if (wire == Wire::SerialPty) {
     auto pty = std::make_shared<PtyCaller>();
     write_remote_door(door, pty->slave_path());
@@ -60,10 +51,7 @@ CallerEnd start_door(Wire wire, const TempDoor& door, DoorProcess& process, cons
     ini.replace(ini.find("editor level=100"), 16, "editor level=" + editor_level);
     door.write("DALVANE.INI", ini);
     EXPECT_TRUE(process.start(how));
-    end = {[pty](const std::string& b) { pty->send(b); },
-           [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, 20.0); },
-           [pty] { return pty->received(); }, [pty] { pty->hang_up(); }, pty};
-    return end;
+    return CallerEnd::on(pty, 20.0);
   }
   std::shared_ptr<StreamCaller> stream;
   if (wire == Wire::TelnetSocket) {
@@ -81,10 +69,7 @@ CallerEnd start_door(Wire wire, const TempDoor& door, DoorProcess& process, cons
     EXPECT_TRUE(start_on_pipes(process, how, on_pipes));
     stream = std::move(on_pipes);
   }
-  end = {[stream](const std::string& b) { stream->send(b); },
-         [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, 20.0); },
-         [stream] { return stream->received(); }, [stream] { stream->hang_up(); }, stream};
-  return end;
+  return CallerEnd::on(stream, 20.0);
 }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "e2e/caller_end.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "hw/line/stdio_keys_filter.h"
@@ -28,15 +29,6 @@ using namespace std::string_literals;
 constexpr size_t npos = std::string::npos;
 
 enum class Wire { Pty, Pipes };
-
-// The caller's end, whichever wire it is.
-struct CallerEnd {
-  std::function<void(const std::string&)> send;
-  std::function<size_t(const std::string&, size_t)> wait_for;
-  std::function<std::string()> received;
-  // Bytes typed that the door has not read yet.
-  std::function<int()> unread;
-};
 
 class StdioCaller : public ::testing::Test {
  protected:
@@ -66,25 +58,13 @@ class StdioCaller : public ::testing::Test {
       ASSERT_TRUE(process_.start(how));
       // Kept to look at the terminal's input queue and modes from the door's side.
       slave_ = slave;
-      PtyCaller* p = pty_.get();
-      end_ = {[p](const std::string& b) { p->send(b); },
-              [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
-              [p] { return p->received(); }, [slave] { return queued(slave); }};
+      end_ = CallerEnd::on(pty_.get(), 20.0);
+      end_.unread = [slave] { return queued(slave); };
     } else {
-      int to_door[2], from_door[2];
-      ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
-      ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
-      how.stdin_fd = to_door[0];
-      how.stdout_fd = from_door[1];
-      ASSERT_TRUE(process_.start(how));
-      ::close(to_door[0]);
-      ::close(from_door[1]);
-      pipes_ = std::make_unique<StreamCaller>(from_door[0], to_door[1]);
-      StreamCaller* p = pipes_.get();
-      int typed = to_door[1];
-      end_ = {[p](const std::string& b) { p->send(b); },
-              [p](const std::string& t, size_t from) { return p->wait_for(t, from, 20.0); },
-              [p] { return p->received(); }, [typed] { return queued(typed); }};
+      ASSERT_TRUE(start_on_pipes(process_, how, pipes_));
+      int typed = pipes_->typing_fd();
+      end_ = CallerEnd::on(pipes_.get(), 20.0);
+      end_.unread = [typed] { return queued(typed); };
     }
   }
 

@@ -22,6 +22,8 @@ class StreamCaller {
   StreamCaller& operator=(const StreamCaller&) = delete;
 
   void send(std::string_view bytes);
+  // The descriptor typed into, to look at what the door has not read yet.
+  int typing_fd() const { return to_door_; }
   std::string received() const;
   // The position just after `text` in what was received after `from`, or
   // npos when the bound passed first.

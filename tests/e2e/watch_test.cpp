@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "dalvset/dalvset.h"
+#include "e2e/caller_end.h"
 #include "e2e/modern_board.h"
 #include "e2e/remote_door.h"
 #include "e2e/stream_caller.h"
@@ -49,6 +50,7 @@ namespace fs = std::filesystem;
 namespace watch = hw::watch;
 using testing_support::as_nobody;
 using testing_support::block_mask;
+using testing_support::CallerEnd;
 using testing_support::ChildProcess;
 using testing_support::DoorProcess;
 using testing_support::DoorStart;
@@ -102,9 +104,7 @@ class WatchedDoor : public ::testing::Test {
       ini.replace(ini.find("editor level=100"), 16, "editor level=" + editor_level);
       door().write("DALVANE.INI", ini);
       ASSERT_TRUE(process_.start(how));
-      caller = {[pty](const std::string& b) { pty->send(b); },
-                [pty](const std::string& t, size_t from) { return pty->wait_for(t, from, kPatience); },
-                [pty] { return pty->received(); }};
+      caller = CallerEnd::on(pty, kPatience);
     } else {
       TcpPair pair;
       testing_support::write_board(door(), "door32.sys", testing_support::door32_sys(2, pair.board), "SAM SPADE");
@@ -113,9 +113,7 @@ class WatchedDoor : public ::testing::Test {
       pair.close_board();
       auto stream = std::make_shared<StreamCaller>(pair.caller, pair.caller);
       pair.caller = -1;
-      caller = {[stream](const std::string& b) { stream->send(b); },
-                [stream](const std::string& t, size_t from) { return stream->wait_for(t, from, kPatience); },
-                [stream] { return stream->received(); }};
+      caller = CallerEnd::on(stream, kPatience);
     }
     if (on_terminal) terminal = process_.terminal().master();
     ASSERT_TRUE(eventually([&] { return fs::exists(socket); })) << "the door offers no screen";
@@ -171,11 +169,7 @@ class WatchedDoor : public ::testing::Test {
 
   TempDoor& door() { return *door_; }
 
-  struct CallerEnd {
-    std::function<void(const std::string&)> send;
-    std::function<size_t(const std::string&, size_t)> wait_for;
-    std::function<std::string()> received;
-  } caller;
+  CallerEnd caller;
   std::string socket;
   int terminal = -1;  // the master of the door's own terminal, if it has one (80 x 25, as a board makes)
   std::unique_ptr<TempDoor> door_;
