@@ -17,6 +17,7 @@
 #include "hw/console/screen.h"
 #include "setup/drop_files.h"
 #include "support/door_harness.h"
+#include "support/fd_text.h"
 
 namespace {
 
@@ -58,18 +59,7 @@ struct Step {
   bool characters_only = false;
 };
 
-std::string drain(int fd) {
-  std::string got;
-  char buf[4096];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) break;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
+std::string drain(int fd) { return testing_support::read_until_quiet(fd, 0); }
 
 void expect_same_screen(const hw::Screen& caller, const std::string& place, bool characters_only) {
   SCOPED_TRACE(place);

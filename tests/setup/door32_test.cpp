@@ -27,6 +27,7 @@
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 #include "support/pty_caller.h"
+#include "support/fd_text.h"
 #include "support/start_up_outcome.h"
 
 namespace {
@@ -197,16 +198,7 @@ class Door32Start : public ::testing::Test {
   // before it waits).
   std::string read_from(int fd) {
     hw::comm_flush();
-    std::string got;
-    char buf[512];
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) break;
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
+    return testing_support::read_until_quiet(fd, 200);
   }
 
   bool screen_has(const std::string& text) const { return harness.screen_contains(text); }

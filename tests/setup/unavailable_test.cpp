@@ -12,6 +12,7 @@
 #include "hw/host/errors.h"
 #include "setup/drop_files.h"
 #include "support/door_harness.h"
+#include "support/fd_text.h"
 
 namespace {
 
@@ -20,18 +21,7 @@ using testing_support::DoorHarness;
 using testing_support::TempDoor;
 
 // Everything the door sent until it let go of its end.
-std::string read_all(int fd) {
-  std::string got;
-  char buf[512];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
+std::string read_all(int fd) { return testing_support::read_until_quiet(fd, 5000); }
 
 struct Unavailable {
   const char* name;
