@@ -3,9 +3,13 @@
 // and waits for is the same on each.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "support/file_text.h"
 
 namespace testing_support {
 
@@ -37,5 +41,14 @@ struct CallerEnd {
     return caller;
   }
 };
+
+// Where a text the caller waited for was seen (at, npos when it never came
+// after from): the position just after it, or from again after a failure
+// that names the text and shows what the door wrote to stderr_path, if any.
+inline size_t expected_at(size_t at, const std::string& text, size_t from, const std::string& stderr_path = "") {
+  EXPECT_NE(at, std::string::npos) << "the caller never saw \"" << text << "\""
+                                   << (stderr_path.empty() ? "" : "; stderr: " + read_file(stderr_path));
+  return at == std::string::npos ? from : at;
+}
 
 }  // namespace testing_support

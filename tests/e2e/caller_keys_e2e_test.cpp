@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/caller_end.h"
 #include "e2e/remote_door.h"
 #include "hw/console/keys.h"
 #include "hw/watch/watch_protocol.h"
@@ -22,6 +23,8 @@
 #include "support/test_watcher.h"
 
 namespace {
+
+using testing_support::expected_at;
 
 namespace fs = std::filesystem;
 using testing_support::DoorProcess;
@@ -84,9 +87,7 @@ class CallerKeysEndToEnd : public ::testing::TestWithParam<Delivery> {
   }
 
   size_t expect(const std::string& text, size_t from) {
-    size_t at = caller.wait_for(text, from, kPatience);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door.read("stderr.txt");
-    return at == npos ? from : at;
+    return expected_at(caller.wait_for(text, from, kPatience), text, from, door.path("stderr.txt"));
   }
   bool ended_with_zero() { return DoorProcess::exited_with_zero(process.wait_for_end(kPatience)); }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/caller_end.h"
 #include "e2e/remote_door.h"
 #include "support/door_process.h"
 #include "support/pty_caller.h"
@@ -47,9 +48,7 @@ class HangUp : public ::testing::TestWithParam<HangUpCase> {
     ASSERT_TRUE(process.start(how));
   }
   size_t expect(const std::string& text, size_t from = 0) {
-    size_t at = caller.wait_for(text, from, kPatience);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"";
-    return at == npos ? from : at;
+    return expected_at(caller.wait_for(text, from, kPatience), text, from);
   }
   void drop(Way way) {
     switch (way) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/caller_end.h"
 #include "e2e/remote_door.h"
 #include "support/door_process.h"
 #include "support/pty_caller.h"
@@ -53,9 +54,7 @@ class Listing : public ::testing::Test {
     at = expect("Enter search string: ", at);
   }
   size_t expect(const std::string& text, size_t from) {
-    size_t found = caller.wait_for(text, from, kPatience);
-    EXPECT_NE(found, npos) << "the caller never saw \"" << text << "\"";
-    return found == npos ? from : found;
+    return expected_at(caller.wait_for(text, from, kPatience), text, from);
   }
 
   TempDoor door;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/caller_end.h"
 #include "dalvset/dalvset_run.h"
 #include "support/pty_caller.h"
 #include "e2e/remote_door.h"
@@ -16,6 +17,8 @@
 #include "support/door_process.h"
 
 namespace {
+
+using testing_support::expected_at;
 
 using testing_support::DoorProcess;
 using testing_support::DoorStart;
@@ -55,9 +58,7 @@ class RemoteCaller : public ::testing::Test {
 
   // Waits for a text from the door after position `from`; the position just after it.
   size_t expect(const std::string& text, size_t from) {
-    size_t at = caller().wait_for(text, from, 20.0);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
-    return at == npos ? from : at;
+    return expected_at(caller().wait_for(text, from, 20.0), text, from, door().path("stderr.txt"));
   }
 
   // Up to the actor's prompt of the first question: both masks are shown and

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/caller_end.h"
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
 #include "support/deflate_bomb.h"
@@ -68,9 +69,7 @@ class SocketCaller : public ::testing::Test {
   }
 
   size_t expect(const std::string& text, size_t from) {
-    size_t at = caller().wait_for(text, from);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
-    return at == npos ? from : at;
+    return expected_at(caller().wait_for(text, from), text, from, door().path("stderr.txt"));
   }
 
   size_t play_to_the_actor_prompt(const std::string& enter) {

@@ -69,9 +69,7 @@ class StdioCaller : public ::testing::Test {
   }
 
   size_t expect(const std::string& text, size_t from) {
-    size_t at = end_.wait_for(text, from);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
-    return at == npos ? from : at;
+    return expected_at(end_.wait_for(text, from), text, from, door().path("stderr.txt"));
   }
 
   size_t play_to_the_actor_prompt() {

@@ -51,6 +51,7 @@ namespace watch = hw::watch;
 using testing_support::as_nobody;
 using testing_support::block_mask;
 using testing_support::CallerEnd;
+using testing_support::expected_at;
 using testing_support::ChildProcess;
 using testing_support::DoorProcess;
 using testing_support::DoorStart;
@@ -122,9 +123,7 @@ class WatchedDoor : public ::testing::Test {
   bool ended_with_zero() { return DoorProcess::exited_with_zero(process_.wait_for_end(kPatience)); }
 
   size_t expect(const std::string& text, size_t from) {
-    size_t at = caller.wait_for(text, from);
-    EXPECT_NE(at, npos) << "the caller never saw \"" << text << "\"; stderr: " << door().read("stderr.txt");
-    return at == npos ? from : at;
+    return expected_at(caller.wait_for(text, from), text, from, door().path("stderr.txt"));
   }
 
   // Typing in a chat shows up as it was typed, but each burst that reaches
