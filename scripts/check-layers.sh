@@ -10,8 +10,17 @@
 #   game     the quiz, its screens and scores, and the door's entry point
 #   dalvset  the sysop's set-up program
 #
-# Prints every #include that points upwards (or to a folder not in the list)
-# and fails if there is one. Run by the test suite; usage: check-layers.sh [SRC]
+# Inside hw the parts stack the same way, parts on one level side by side
+# (neither includes the other):
+#
+#   host            the host machine: clock, files, processes, signals
+#   line  console   the caller's line; the sysop's screen and keyboard
+#   io    watch     what joins line and console (SENDTEXT, the waits); the
+#                   watchers of the local screen
+#
+# Prints every #include that points upwards or sideways (or to a folder not
+# in the list) and fails if there is one. Run by the test suite; usage:
+# check-layers.sh [SRC]
 set -eu
 
 src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
@@ -43,5 +52,31 @@ for from in $layers; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "every include between folders runs downwards ($layers)"
+
+# The level of a part of hw, or -1 for one not in the map.
+hw_level() {
+  case $1 in
+    host) echo 0 ;;
+    line | console) echo 1 ;;
+    io | watch) echo 2 ;;
+    *) echo -1 ;;
+  esac
+}
+
+for from in $(ls hw); do
+  [ -d "hw/$from" ] || continue
+  own=$(hw_level "$from")
+  hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"hw/[^"/]+/' "hw/$from" |
+         sed -E 's@^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"hw/([^"/]+)/.*@\1:\2@' || true)
+  for hit in $hits; do
+    to=${hit##*:}
+    [ "$to" = "$from" ] && continue
+    other=$(hw_level "$to")
+    if [ "$own" -lt 0 ] || [ "$other" -lt 0 ] || [ "$other" -ge "$own" ]; then
+      echo "include against the order of hw: ${hit%:*} (hw/$from includes hw/$to)"
+      status=1
+    fi
+  done
+done
+[ $status -eq 0 ] && echo "every include between folders runs downwards ($layers; inside hw: host, line and console, io and watch)"
 exit $status

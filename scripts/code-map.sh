@@ -66,8 +66,8 @@ case "${1:-}" in
     done
     echo
     echo "inside hw:"
-    for from in host line console watch; do
-      for to in host line console watch; do
+    for from in host line console io watch; do
+      for to in host line console io watch; do
         [ "$from" = "$to" ] && continue
         n=$(grep -rhE "^#include \"hw/$to/" "hw/$from" | wc -l)
         [ "$n" -gt 0 ] && printf '  hw/%-8s -> hw/%-8s %3d\n' "$from" "$to" "$n"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/host/ownership.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "dalvset/dalvset_door.h"
 #include "hw/console/console.h"
 #include "hw/console/terminal.h"
-#include "hw/host/descriptor_wait.h"
+#include "hw/io/descriptor_wait.h"
 #include "hw/host/signals.h"
 #include "hw/watch/watch_client.h"
 

@@ -11,6 +11,7 @@
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
+#include "hw/io/io.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "hw/console/console.h"
 #include "hw/host/process.h"
+#include "hw/io/io.h"
 
 namespace {
 

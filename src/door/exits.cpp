@@ -7,6 +7,7 @@
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 
 void LEAVE(int exit_status) {

@@ -16,7 +16,8 @@
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
 #include "hw/host/clock.h"
-#include "hw/host/wait.h"
+#include "hw/io/io.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 
 namespace {
@@ -97,7 +98,8 @@ int16_t local_key() {
 }
 
 // A send waiting for a caller who stopped reading: the sysop's keys act, so
-// F8 still ends the call; any other key waits for the next input wait.
+// F8 still ends the call; any other key waits for the next input wait. The
+// watchers are served when their keyboard is looked at.
 void serve_sysop_keys_while_sending() {
   int k = KEYREADY();
   if (k == 0 || k == key::kCtrlF10) return;
@@ -111,7 +113,20 @@ void serve_sysop_keys_while_sending() {
 
 }  // namespace
 
-void serve_keys_while_sending() { hw::set_send_wait_keys(serve_sysop_keys_while_sending); }
+// The line's send never waits: what the line cannot take stays gathered, and
+// this loop waits for the line, serving the sysop's keys between its waits.
+// A key's action may send too (the status line, F8's farewell): what it
+// sends only gathers behind what waits, for this loop to send, and the
+// flushes of its waits and its close leave it to this loop.
+void send_what_waits(SendUntil until) {
+  if (hw::comm_flushing()) return;  // a loop further out waits for the line already
+  hw::CommSendWait waiting;
+  for (;;) {
+    if (until == SendUntil::AllWritten ? hw::comm_send_some() : hw::comm_backlog() < hw::kGatherBytes) return;
+    hw::wait_to_send();
+    serve_sysop_keys_while_sending();
+  }
+}
 
 namespace {
 
@@ -232,7 +247,10 @@ void take_plain_block(std::string& field, size_t& position) {
 
 }  // namespace
 
-void wait_for_key() { hw::wait_for_input(longest_wait()); }
+void wait_for_key() {
+  send_what_waits(SendUntil::AllWritten);
+  hw::wait_for_input(longest_wait());
+}
 
 void forget_caller_keys() {
   caller_keys.reset();

@@ -51,6 +51,10 @@ void ini_value(const std::string& line, const std::string& key, std::string& val
 // byte), so that no wait loop spins.
 void wait_for_key();
 
-// Lets the sysop's keys act while a send waits for a caller who stopped
-// reading (set up once by initialize).
-void serve_keys_while_sending();
+// What the door sent and the line has not taken (a caller who stopped
+// reading): waits for the line, serving the sysop's keys meanwhile (F8 still
+// ends the call), until less than a piece of output waits, or all of it is
+// written. The door's output calls it after every text, its waits before
+// they wait.
+enum class SendUntil { LessThanAPiece, AllWritten };
+void send_what_waits(SendUntil until);

@@ -7,6 +7,7 @@
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 
 namespace {

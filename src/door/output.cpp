@@ -5,9 +5,11 @@
 
 #include "door/access.h"
 #include "door/ansi.h"
+#include "door/input.h"
 #include "door/more.h"
 #include "door/session.h"
 #include "hw/console/console.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 
 namespace {
@@ -97,6 +99,7 @@ void color_print(std::string_view text, int16_t bell, int16_t line_end) {
     SENDTEXT(text);
   if (line_end == kEndLine) new_lines(1);
   if (bell == kBell && session.local_mode == 0) SENDCHAR(7);
+  send_what_waits(SendUntil::LessThanAPiece);
 }
 
 void ansi_print(std::string_view text) {
@@ -109,6 +112,7 @@ void new_lines(int16_t count) {
   int remaining = count;
   do {
     SENDTEXT(session.crlf);
+    send_what_waits(SendUntil::LessThanAPiece);
     more_prompt();
   } while (--remaining > 0);
 }

@@ -53,7 +53,7 @@ int16_t dos_shell() {
   terminal.suspend();
   // Nothing is read from the line meanwhile: what the caller types waits in
   // the line's buffers.
-  std::string failure = hw::run_on_terminal(program);
+  std::string failure = hw::run_on_terminal(program, hw::comm_is_open() ? hw::comm_line()->fd() : -1);
   terminal.resume();
   CHDRIVE(directory);
   CLEARALL();

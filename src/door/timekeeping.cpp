@@ -8,11 +8,13 @@
 
 #include "door/ansi.h"
 #include "door/exits.h"
+#include "door/input.h"
 #include "door/numbers.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "hw/console/console.h"
-#include "hw/host/wait.h"
+#include "hw/io/io.h"
+#include "hw/io/wait.h"
 
 namespace {
 
@@ -117,6 +119,7 @@ std::string clock_hhmm() {
 // Nothing is read meanwhile, but a hang-up ends the pause as a lost carrier.
 void WAIT(int16_t seconds) {
   if (seconds <= 0) return;
+  send_what_waits(SendUntil::AllWritten);
   hw::refresh_view();
   double until = std::floor(door_elapsed()) + seconds;
   for (double now = door_elapsed(); now < until; now = door_elapsed()) hw::pause_seconds(until - now);

@@ -14,6 +14,7 @@
 #include "hw/console/keys.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "setup/initdoor.h"
 

@@ -15,6 +15,7 @@
 #include "hw/console/console.h"
 #include "hw/console/cursor_position.h"
 #include "hw/host/clock.h"
+#include "hw/io/io.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 

@@ -26,6 +26,7 @@
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/host/ownership.h"
+#include "hw/io/io.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 

@@ -17,6 +17,7 @@
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
 #include "hw/host/errors.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "hw/host/clock.h"
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 #include "hw/line/cursor_report_filter.h"
 

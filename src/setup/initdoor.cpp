@@ -18,7 +18,8 @@
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "hw/host/wait.h"
+#include "hw/io/io.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 #include "hw/line/serial.h"
 #include "hw/line/socket_line.h"
@@ -579,7 +580,6 @@ void initialize(const Switches& switches) {
   session.local_mode = 1;
   SETLOCAL(&session.local_mode);
   hw::comm_set_carrier_handler(CARRIER);
-  serve_keys_while_sending();
   Settings s(switches);
   reach = CallerReach{switches, {}};
   set_caller_on_standard_io(switches.stdio);

@@ -10,6 +10,7 @@
 #include "door/session.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
+#include "hw/io/io.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"
 

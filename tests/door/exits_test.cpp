@@ -7,6 +7,7 @@
 #include "door/input.h"
 #include "door/line_session.h"
 #include "door/output.h"
+#include "hw/io/io.h"
 #include "support/door_harness.h"
 
 namespace {

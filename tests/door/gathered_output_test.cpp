@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/line_session.h"
 #include "door/output.h"
+#include "hw/io/io.h"
 #include "support/scripted_keyboard.h"
 
 namespace {

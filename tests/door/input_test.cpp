@@ -6,6 +6,7 @@
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
+#include "hw/io/io.h"
 #include "support/fake_clock.h"
 #include "support/fresh_door.h"
 #include "support/scripted_keyboard.h"

@@ -16,6 +16,7 @@
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 #include "hw/host/signals.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "support/fake_clock.h"
 #include "support/fresh_door.h"

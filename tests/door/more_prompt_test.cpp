@@ -11,6 +11,7 @@
 #include "door/timekeeping.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "support/fake_clock.h"
 #include "support/fresh_door.h"

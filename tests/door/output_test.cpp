@@ -6,6 +6,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "hw/console/console.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "support/fresh_door.h"
 #include "support/memory_line.h"

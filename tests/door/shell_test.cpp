@@ -25,6 +25,7 @@
 #include "door/shell.h"
 #include "door/status.h"
 #include "hw/console/keys.h"
+#include "hw/io/io.h"
 #include "hw/line/serial.h"
 #include "support/door_harness.h"
 #include "support/door_process.h"

@@ -7,6 +7,7 @@
 
 #include "door/input.h"
 #include "door/line_session.h"
+#include "door/output.h"
 #include "door/status.h"
 #include "hw/console/keys.h"
 #include "hw/line/serial.h"
@@ -21,7 +22,6 @@ class StalledSendTest : public PtyLineSession {
  protected:
   void SetUp() override {
     PtyLineSession::SetUp();
-    serve_keys_while_sending();
     session.page_length = 23;
     session.user_name = "JOHN SMITH";
     session.bbs_type = "WILDCAT";
@@ -31,10 +31,11 @@ class StalledSendTest : public PtyLineSession {
     reset_status_clock();
     PtyLineSession::TearDown();
   }
-  // Screenfuls for a caller who takes none of them, until the program ends.
+  // Screenfuls for a caller who takes none of them, until the program ends,
+  // sent as the door sends its texts.
   void send_screenfuls() {
     std::string screenful(4096, 'x');
-    for (int i = 0; i < 100000; ++i) SENDRAW(screenful);
+    for (int i = 0; i < 100000; ++i) color_print(screenful, kNoBell, kSameLine);
   }
   ScriptedKeyboard script{clock};
   hw::Console console{&script};

@@ -12,6 +12,7 @@
 #include "hw/console/console.h"
 #include "hw/console/keys.h"
 #include "hw/host/clock.h"
+#include "hw/io/io.h"
 #include "support/fresh_door.h"
 #include "support/scripted_keyboard.h"
 

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "hw/console/console.h"
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/console/keys.h"
 #include "hw/console/terminal.h"
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "support/door_process.h"
 #include "support/pty_terminal.h"
 #include "support/file_text.h"

@@ -22,7 +22,7 @@
 
 #include "hw/console/console.h"
 #include "hw/console/terminal.h"
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "support/pty_terminal.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "e2e/modern_board.h"
 #include "e2e/stream_caller.h"
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/console/screen.h"
 #include "support/door_process.h"
 #include "support/utf8_text.h"

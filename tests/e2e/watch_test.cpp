@@ -33,7 +33,7 @@
 #include "e2e/modern_board.h"
 #include "e2e/remote_door.h"
 #include "e2e/stream_caller.h"
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/console/keys.h"
 #include "hw/watch/watch_protocol.h"
 #include "support/door_harness.h"

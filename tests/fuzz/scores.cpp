@@ -15,6 +15,7 @@
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
 #include "quizdb/game_state.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
 #include "quizdb/questions.h"
 #include "support/door_harness.h"
 #include "support/fresh_door.h"

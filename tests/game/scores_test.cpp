@@ -20,6 +20,7 @@
 #include "hw/console/console.h"
 #include "hw/host/clock.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
 #include "quizdb/game_state.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"

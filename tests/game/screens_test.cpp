@@ -9,6 +9,7 @@
 #include "door/session.h"
 #include "game/game.h"
 #include "game/quiz_caller.h"
+#include "hw/io/io.h"
 #include "quizdb/game_state.h"
 #include "support/fresh_door.h"
 

@@ -19,7 +19,7 @@
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 #include "setup/drop_files.h"
 #include "setup/dropfiles.h"

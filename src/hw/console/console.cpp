@@ -5,10 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hw/console/cursor_position.h"
 #include "hw/host/clock.h"
-#include "hw/line/comm.h"
-#include "hw/host/wait.h"
 
 namespace hw {
 namespace {
@@ -69,15 +66,10 @@ void Console::write_local(std::string_view text) {
 // The sysop types in bursts (a word typed at once, keys held down): after a
 // key is taken the keyboard is asked again at the next look, so the rest of
 // a burst is seen as one, as the chat's one colour a burst needs.
-int Console::read_key() {
-  for (;;) {
-    int k = keyboard_->take();
-    if (k != 0) {
-      key_look_due_ = true;
-      return k;
-    }
-    wait_for_input(1.0);
-  }
+int Console::take_key() {
+  int k = keyboard_->take();
+  if (k != 0) key_look_due_ = true;
+  return k;
 }
 
 // A key the keyboard holds already is seen at every call; asking for a new
@@ -106,6 +98,7 @@ Console& console() {
 
 Screen& local_screen() { return console().screen(); }
 void write_local(std::string_view text) { console().write_local(text); }
+int take_key() { return console().take_key(); }
 Keyboard& keyboard() { return console().keyboard(); }
 bool local_keyboard_present() { return console().keyboard().present(); }
 void keyboard_may_have_key() { console().keyboard_may_have_key(); }
@@ -117,18 +110,6 @@ int view_stalled_fd() {
 }
 
 }  // namespace hw
-
-void SENDTEXT(std::string_view text) {
-  hw::write_local(text);
-  if (hw::console().remote()) SENDRAW(text);
-}
-
-void GOTOXY(int16_t row, int16_t col) {
-  hw::local_screen().set_cursor(row, col);
-  if (hw::console().remote()) SENDRAW(hw::cursor_position(row, col));
-}
-
-void SETLOCAL(const int16_t* flag) { hw::console().follow_local_flag(flag); }
 
 void CLEARWINDOW() {
   auto& s = hw::local_screen();
@@ -157,7 +138,6 @@ void WRITEAT(std::string_view text) {
   for (char c : text) hw::local_screen().write_glyph_keep_attr(static_cast<uint8_t>(c));
 }
 
-int KEYREAD() { return hw::console().read_key(); }
 
 int KEYREADY() { return hw::console().key_ready(); }
 

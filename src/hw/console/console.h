@@ -1,7 +1,7 @@
-// The local console primitives: the sysop's screen and keyboard, and SENDTEXT,
-// which writes a text to the local screen and, for a remote caller, the same
-// bytes to the line. Rows 1 to 23 are the text window that SENDTEXT writes and
-// scrolls; rows 24 and 25 belong to the status line.
+// The local console primitives: the sysop's screen and keyboard. Rows 1 to 23
+// are the text window that SENDTEXT (hw/io) writes and scrolls; rows 24 and 25
+// belong to the status line. Nothing here reaches the caller's line: what
+// needs both (SENDTEXT, GOTOXY, KEYREAD's wait) is joined in hw/io.
 //
 // The screen, the keyboard and the view that shows the screen belong to one
 // hw::Console, made by whoever starts the program (trovell's and dalvset's
@@ -15,16 +15,12 @@
 #include "hw/console/keyboard.h"
 #include "hw/console/screen.h"
 
-void SENDTEXT(std::string_view text);
-void GOTOXY(int16_t row, int16_t col);
-void SETLOCAL(const int16_t* local_flag);
 void CLEARWINDOW();
 void CLEARALL();
 int16_t GETCURSOR();
 void SETCURSOR(int16_t position);
 void CURSORSHAPE(int16_t on);
 void WRITEAT(std::string_view text);
-int KEYREAD();
 int KEYREADY();
 void NOBREAK();
 
@@ -72,7 +68,8 @@ class Console {
   void follow_local_flag(const int16_t* flag) { local_flag_ = flag; }
   bool remote() const { return local_flag_ != nullptr && *local_flag_ == 0; }
 
-  int read_key();
+  // The key the keyboard holds, taken; 0 when none (KEYREAD waits for one).
+  int take_key();
   int key_ready();
   void keyboard_may_have_key() { key_look_due_ = true; }
 
@@ -99,6 +96,7 @@ Console& console();
 Screen& local_screen();
 // SENDTEXT's local half alone: for what only the sysop may see.
 void write_local(std::string_view text);
+int take_key();
 Keyboard& keyboard();
 // False for a door running in the background, which has no sysop's keyboard.
 bool local_keyboard_present();

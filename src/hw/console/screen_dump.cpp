@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/host/errors.h"
 #include "hw/host/files.h"
 

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "hw/console/console.h"
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/console/keys.h"
 #include "hw/console/terminal_output.h"
 #include "hw/host/signals.h"

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <map>
 
+#include "hw/host/call_end.h"
 #include "hw/host/errors.h"
 #include "hw/host/signals.h"
-#include "hw/line/comm.h"
 
 namespace hw {
 namespace {
@@ -77,7 +77,7 @@ bool fill(OpenFile& f) {
   if (f.eof) return false;
   // A hang-up or SIGTERM is served between two blocks, as a wait serves it:
   // reading a huge file must not keep the signal waiting.
-  if (hangup_requested()) comm_lost_carrier();
+  if (hangup_requested()) lost_carrier();
   char chunk[8192];
   ssize_t n;
   do n = ::read(f.fd, chunk, sizeof chunk);

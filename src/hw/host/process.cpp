@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "hw/host/errors.h"
-#include "hw/line/comm.h"
 
 extern char** environ;
 
@@ -31,9 +30,8 @@ void default_signals(posix_spawnattr_t& attr) {
 
 // The caller's line is the door's, not the program's. A line the door opened
 // itself is closed on exec anyway; one the board handed over is not.
-void keep_the_line(posix_spawn_file_actions_t& actions) {
-  Line* line = comm_line();
-  if (line && line->fd() > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, line->fd());
+void keep_the_line(posix_spawn_file_actions_t& actions, int line_fd) {
+  if (line_fd > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, line_fd);
 }
 
 // A shell with job control may leave the terminal to a process group of its
@@ -74,13 +72,13 @@ void change_directory(const std::string& path) {
   throw RunTimeError{error_for_errno(err, err == ENOENT), "chdir " + path};
 }
 
-std::string run_on_terminal(const std::string& program) {
+std::string run_on_terminal(const std::string& program, int line_fd) {
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_init(&actions);
   default_signals(attr);
-  keep_the_line(actions);
+  keep_the_line(actions, line_fd);
   pid_t foreground = ::isatty(STDIN_FILENO) ? ::tcgetpgrp(STDIN_FILENO) : -1;
   std::string arg0 = program;
   char* argv[] = {arg0.data(), nullptr};

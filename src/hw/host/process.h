@@ -17,7 +17,8 @@ void change_directory(const std::string& path);
 // ends. It gets the ordinary signals back (the door ignores some and takes
 // others as a lost carrier) and not the caller's line; a program that leaves
 // the terminal to a process group of its own hands it back afterwards.
+// line_fd is the caller's line (-1 for none), which the program does not get.
 // Empty, or why the program could not be started.
-std::string run_on_terminal(const std::string& program);
+std::string run_on_terminal(const std::string& program, int line_fd);
 
 }  // namespace hw

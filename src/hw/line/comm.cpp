@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "hw/console/console.h"
+#include "hw/host/call_end.h"
 #include "hw/host/errors.h"
 #include "hw/line/serial.h"
 #include "hw/host/signals.h"
-#include "hw/host/wait.h"
 
 namespace hw {
 namespace {
@@ -48,11 +47,9 @@ struct Driver {
   double busy_until = 0;
   int calls_since_line_look = 0;
   uint64_t sent_total = 0;  // every byte gathered, written or not
-  // A line closed from inside a send that waits for it (the sysop's F8):
-  // kept until that send has unwound.
-  std::unique_ptr<Line> retired;
+  // Seconds spent waiting for the line since it last took a byte.
+  double stalled_seconds = 0;
   std::string devices[kPortCount] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  void (*carrier_handler)() = nullptr;
 };
 
 Driver the_driver;
@@ -105,6 +102,7 @@ void start_line(Driver& d) {
   d.out.clear();
   d.busy_until = 0;
   d.pushed_back = false;
+  d.stalled_seconds = 0;
 }
 
 // The caller's bytes come in blocks: the ring is refilled only once it is
@@ -125,30 +123,77 @@ void account_written(size_t bytes) {
   d.busy_until = std::max(d.busy_until, now) + static_cast<double>(bytes) / d.bytes_per_second;
 }
 
-// Sends what has gathered. A send that waits for the line lets the sysop's
-// keys act (wait_to_send), and they may send too: their bytes gather behind
-// what is being sent and go out in the same flush.
+// Hands what has gathered to the line once the line has written what it
+// was given before, and writes what it takes now, without waiting. True when
+// everything is written. Every byte the line takes starts the stall afresh.
+bool write_some() {
+  Driver& d = driver();
+  if (!d.line) return true;
+  size_t before = d.line->unsent();
+  bool sent = before == 0 || d.line->send_more();
+  size_t left = sent ? d.line->unsent() : 0;
+  bool took = left < before;
+  if (sent && left == 0 && !d.out.empty()) {
+    d.sending.swap(d.out);
+    sent = d.line->send(d.sending);
+    account_written(d.sending.size());
+    left = sent ? d.line->unsent() : 0;
+    took = took || left < d.sending.size();
+    d.sending.clear();
+  }
+  if (!sent) {
+    d.lost = true;
+    comm_lost_carrier();
+  }
+  if (took) d.stalled_seconds = 0;
+  d.pushed_back = left > 0;
+  return left == 0 && d.out.empty();
+}
+
+// What the door sent and the line has not written: gathered, and kept by
+// the line itself.
+size_t backlog() {
+  Driver& d = driver();
+  return d.out.size() + (d.line ? d.line->unsent() : 0);
+}
+
+// A caller that stops reading must not hold the node for ever: a minute of
+// waiting for the line without a byte taken ends the call.
+void count_send_wait(double seconds) {
+  Driver& d = driver();
+  if (backlog() == 0) return;
+  d.stalled_seconds += seconds;
+  if (d.stalled_seconds >= kSendStallSeconds) {
+    d.lost = true;
+    comm_lost_carrier();
+  }
+}
+
+// The line's own wait for a send nobody above waits for: at most a second,
+// for the line to take more or a signal.
+void wait_for_line() {
+  Driver& d = driver();
+  Watch watches[2] = {{d.line->output_fd(), false, true}, {signal_wake_fd(), true}};
+  double before = clock().monotonic_seconds();
+  clock().wait(watches, 1.0);
+  comm_waited_to_send(clock().monotonic_seconds() - before, watches[0]);
+}
+
+// While a send waits for the line, whoever waits sends; what the door sends
+// meanwhile gathers behind it.
+struct Flushing {
+  bool was = driver().flushing;
+  Flushing() { driver().flushing = true; }
+  ~Flushing() { driver().flushing = was; }
+};
+
+// Sends what has gathered, waiting for the line as long as it takes (up to
+// the stall limit).
 void flush_out() {
   Driver& d = driver();
   if (d.flushing || !d.line) return;
-  d.flushing = true;
-  struct Done {
-    ~Done() { driver().flushing = false; }
-  } done;
-  struct NoteWaits {
-    unsigned long before = sends_waited();
-    ~NoteWaits() { driver().pushed_back = sends_waited() != before; }
-  } note_waits;
-  while (!d.out.empty() && d.line) {
-    d.sending.swap(d.out);
-    bool sent = d.line->send(d.sending);
-    account_written(d.sending.size());
-    d.sending.clear();
-    if (!sent) {
-      d.lost = true;
-      comm_lost_carrier();
-    }
-  }
+  Flushing flushing;
+  while (!write_some() && d.line) wait_for_line();
 }
 
 bool line_writable() {
@@ -160,20 +205,24 @@ bool line_writable() {
   return look_at(w, 0) > 0 && (w[0].writable || w[0].hung_up);
 }
 
+// Past the mark a piece goes out, as much of it as the line takes now; the
+// door's loop for a caller who stopped reading (which serves the sysop's
+// keys) waits for the rest. Where nobody waits, a send past kMostGathered
+// waits here for the line.
 void gather(std::string_view bytes) {
   Driver& d = driver();
   d.out.append(bytes);
   d.sent_total += bytes.size();
-  if (d.out.size() >= kGatherBytes) flush_out();
+  if (d.out.size() < kGatherBytes || d.flushing) return;
+  write_some();
+  if (backlog() < kMostGathered) return;
+  Flushing flushing;
+  while (backlog() >= kMostGathered && d.line) wait_for_line();
 }
 
 }  // namespace
 
-void comm_lost_carrier() {
-  Driver& d = driver();
-  if (d.carrier_handler) d.carrier_handler();
-  throw ProgramEnd{};
-}
+void comm_lost_carrier() { lost_carrier(); }
 
 void comm_set_device(int port_index, const std::string& path) {
   if (port_index >= 0 && port_index < kPortCount) driver().devices[port_index] = path;
@@ -202,7 +251,7 @@ bool comm_is_open() { return driver().line != nullptr; }
 Line* comm_line() { return driver().line.get(); }
 int comm_buffered() { return used(); }
 const CommSettings& comm_settings() { return driver().settings; }
-void comm_set_carrier_handler(void (*handler)()) { driver().carrier_handler = handler; }
+void comm_set_carrier_handler(void (*handler)()) { set_lost_carrier_exit(handler); }
 
 void comm_fill() {
   Driver& d = driver();
@@ -231,6 +280,22 @@ bool comm_carrier_lost() { return driver().line != nullptr && driver().lost; }
 void comm_flush() { flush_out(); }
 bool comm_flushing() { return driver().flushing; }
 size_t comm_unsent() { return driver().out.size(); }
+size_t comm_backlog() { return backlog(); }
+bool comm_send_some() { return !driver().line || write_some(); }
+
+void comm_waited_to_send(double seconds, const Watch& line) {
+  Driver& d = driver();
+  if (!d.line) return;
+  if (line.hung_up || hangup_requested()) {
+    comm_saw(line);
+    d.lost = true;
+    comm_lost_carrier();
+  }
+  if (!write_some()) count_send_wait(seconds);
+}
+
+CommSendWait::CommSendWait() : was_(driver().flushing) { driver().flushing = true; }
+CommSendWait::~CommSendWait() { driver().flushing = was_; }
 
 // A line of known speed (a serial port, which clocks its bits out at the
 // speed it was programmed for) has caught up once it has had the time to
@@ -261,7 +326,7 @@ void comm_push() {
   // and waits for the pty's own work on the line. One that made the door
   // wait is looked at first, so that the search goes on while it is full.
   // A hang-up shows as writable: the send then learns it.
-  if ((d.bytes_per_second <= 0 && !d.pushed_back) || line_writable()) flush_out();
+  if ((d.bytes_per_second <= 0 && !d.pushed_back) || line_writable()) write_some();
 }
 
 void comm_set_speed(long bits_per_second) {
@@ -314,15 +379,12 @@ void comm_skip(int count) {
 void comm_reset() {
   Driver& d = driver();
   if (d.line) d.line->release();
-  void (*handler)() = d.carrier_handler;
   d.line.reset();
-  d.retired.reset();
   d.settings = CommSettings{};
   d.bytes_per_second = 0;
   d.busy_until = 0;
   d.calls_since_line_look = 0;
   start_line(d);
-  d.carrier_handler = handler;
 }
 
 }  // namespace hw
@@ -362,15 +424,16 @@ int16_t COMPARAMS(int16_t parity, int16_t data_bits) {
 
 // The line is let go without a hang-up, so the modem keeps the call for the
 // BBS. What the door sent last goes out first, unless the line is gone or
-// the close comes from inside a send that is still waiting for it. The open
-// count stays: the driver still counts as opened.
+// the close comes while a send is still waiting for it (the sysop's F8 while
+// the caller reads nothing). The open count stays: the driver still counts
+// as opened.
 void COMCLOSE() {
   auto& d = driver();
   if (!d.line) return;
   if (!d.lost && !hw::hangup_requested()) hw::flush_out();
   if (!d.line) return;  // the flush found the line gone: the lost-carrier exit let it go
   d.line->release();
-  d.retired = std::move(d.line);
+  d.line.reset();
   d.out.clear();
 }
 
@@ -406,12 +469,8 @@ int16_t COMGET() {
   return b;
 }
 
-// Looks without taking and without testing the carrier. A received 0 and an
-// empty buffer look the same here.
-int16_t KEYPEEK() {
-  int k = KEYREADY();
-  if (k != 0) return static_cast<int16_t>(k);
-  hw::refill_if_empty();
-  if (hw::used() == 0) return 0;
+int16_t hw::comm_peek_next() {
+  refill_if_empty();
+  if (used() == 0) return 0;
   return driver().ring[driver().read_pos];
 }

@@ -33,7 +33,6 @@ void SENDCHAR(int16_t byte);
 void SENDRAW(std::string_view text);
 int16_t COMEMPTY();
 int16_t COMGET();
-int16_t KEYPEEK();
 
 namespace hw {
 
@@ -56,11 +55,37 @@ void comm_saw(const Watch& line);
 // The line is open and what it learnt says the far end is gone.
 bool comm_carrier_lost();
 // Sends what has gathered, waiting for the line as long as it takes (within
-// the stall limit). Inside a send that waits already, it leaves the bytes to
-// that send.
+// the stall limit). While a send waits already (CommSendWait), it leaves the
+// bytes to that send.
 void comm_flush();
 bool comm_flushing();
+// What has gathered and is not yet handed to the line.
 size_t comm_unsent();
+// What the door sent and the line has not written yet: gathered, and what
+// the line was handed and could not write at once (a caller who stopped
+// reading).
+size_t comm_backlog();
+// Writes what the line takes now, handing it what has gathered once it has
+// written what it held, without waiting. True when nothing is left unwritten.
+bool comm_send_some();
+// A loop above the line waits for it while a send cannot go on (the door's,
+// which serves the sysop's keys meanwhile): for the loop's lifetime, what is
+// sent only gathers, and a flush or a close leaves the bytes to the loop.
+class CommSendWait {
+ public:
+  CommSendWait();
+  ~CommSendWait();
+  CommSendWait(const CommSendWait&) = delete;
+  CommSendWait& operator=(const CommSendWait&) = delete;
+
+ private:
+  bool was_;
+};
+// One wait of such a loop has ended (line is what it found on the line's
+// descriptor, watched for output): writes what the line takes now. A
+// hang-up, or kSendStallSeconds of these waits without a byte taken, is a
+// lost carrier.
+void comm_waited_to_send(double seconds, const Watch& line);
 // Sending gathers; past this many bytes they go out at once. A pty holds
 // only about 12 KiB in flight (its flip buffer and the line discipline's),
 // so a larger piece lets it run dry while the next one is built; pieces of
@@ -70,6 +95,10 @@ size_t comm_unsent();
 // still goes through a pty's 2 KiB writes as two of them, not three: each
 // of those wakes the kernel's work that carries it to the other end.
 constexpr size_t kGatherBytes = 4096 - 64;
+// A send that finds this much not yet written waits for the line itself:
+// a loop above that waits for it (and serves the sysop's keys) comes long
+// before this in the door, so only what sends without one waits here.
+constexpr size_t kMostGathered = 64 * 1024;
 
 // Output that stands only for the latest state (the search's running
 // counter) goes at the line's pace rather than as fast as the door makes it.
@@ -98,6 +127,9 @@ void comm_drop_unsent(uint64_t since);
 // has typed into the ring, looking at the line only every so many calls,
 // and ends the call through the lost-carrier exit when the line is gone.
 void comm_look_for_input();
+// The next byte in the ring, refilled when empty, without taking it or
+// testing the carrier; 0 when none (KEYPEEK's line half).
+int16_t comm_peek_next();
 // The byte index places into the ring (0 the next to be taken), or -1.
 int comm_peek(int index);
 // The bytes waiting in the ring that lie one after another from the next to

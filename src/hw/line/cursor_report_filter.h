@@ -20,6 +20,12 @@ class CursorReportFilter : public Line {
   explicit CursorReportFilter(std::unique_ptr<Line> inner);
 
   int fd() const override { return inner_->fd(); }
+
+  int output_fd() const override { return inner_->output_fd(); }
+
+  size_t unsent() const override { return inner_->unsent(); }
+
+  bool send_more() override { return inner_->send_more(); }
   bool send(std::string_view bytes) override { return inner_->send(bytes); }
   long receive(uint8_t* buf, size_t max) override;
   bool carrier() override { return inner_->carrier(); }

@@ -7,9 +7,7 @@
 
 #include <cerrno>
 
-#include "hw/line/serial.h"
 #include "hw/host/signals.h"
-#include "hw/host/wait.h"
 
 namespace hw {
 namespace {
@@ -42,21 +40,44 @@ void NonBlocking::restore() {
   fd_ = -1;
 }
 
-bool send_all(int fd, std::string_view bytes, bool is_socket) {
-  double stalled = 0;  // seconds spent waiting for the line since it last took a byte
-  while (!bytes.empty()) {
-    ssize_t n = write_some(fd, bytes, is_socket);
+long Outbox::write_what_it_takes(int fd, std::string_view bytes, bool is_socket) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write_some(fd, bytes.substr(written), is_socket);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      stalled = 0;
+      written += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && !would_block(errno)) return false;
-    // A caller that stops reading must not hold the node for ever; nor may a
-    // hang-up signal wait for the caller to read again.
-    if (hangup_requested() || reports_hang_up(fd, is_socket)) return false;
-    if (stalled >= kSendStallSeconds) return false;
-    stalled += wait_to_send(fd);
+    if (n < 0 && !would_block(errno)) return -1;
+    // Nor may a hang-up signal, or a far end gone, wait for the caller.
+    if (hangup_requested() || reports_hang_up(fd, is_socket)) return -1;
+    break;
+  }
+  return static_cast<long>(written);
+}
+
+bool Outbox::send(int fd, std::string_view bytes, bool is_socket) {
+  if (size() > 0) {
+    kept_.append(bytes);
+    return send_more(fd, is_socket);
+  }
+  // Nothing waits: written straight from the door's bytes, and only what
+  // the descriptor did not take is copied.
+  long n = write_what_it_takes(fd, bytes, is_socket);
+  if (n < 0) return false;
+  kept_.assign(bytes.substr(static_cast<size_t>(n)));
+  from_ = 0;
+  return true;
+}
+
+bool Outbox::send_more(int fd, bool is_socket) {
+  if (size() == 0) return true;
+  long n = write_what_it_takes(fd, std::string_view(kept_).substr(from_), is_socket);
+  if (n < 0) return false;
+  from_ += static_cast<size_t>(n);
+  if (from_ == kept_.size()) {
+    kept_.clear();
+    from_ = 0;
   }
   return true;
 }

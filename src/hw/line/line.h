@@ -17,8 +17,18 @@ class Line {
   virtual ~Line() = default;
   // A descriptor that becomes readable when bytes or a hang-up arrive.
   virtual int fd() const = 0;
-  // Sends every byte; false when the far end is gone (a lost carrier).
+  // The descriptor that becomes writable when the line takes more bytes
+  // again; the same as fd() but for a line that sends on another one.
+  virtual int output_fd() const { return fd(); }
+  // Takes every byte and writes what the line takes now, without waiting;
+  // the rest is kept, in order, for send_more. False when the far end is
+  // gone (a lost carrier).
   virtual bool send(std::string_view bytes) = 0;
+  // What send was given and the line has not written yet.
+  virtual size_t unsent() const { return 0; }
+  // Writes more of what is kept, as much as the line takes now; false when
+  // the far end is gone.
+  virtual bool send_more() { return true; }
   // Takes up to max bytes without blocking: the count, 0 when nothing is
   // there now, -1 when the far end has hung up.
   virtual long receive(uint8_t* buf, size_t max) = 0;

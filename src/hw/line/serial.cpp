@@ -13,7 +13,6 @@
 #include "hw/host/clock.h"
 #include "hw/line/descriptor_io.h"
 #include "hw/host/signals.h"
-#include "hw/host/wait.h"
 
 namespace hw {
 namespace {
@@ -43,25 +42,18 @@ class SerialLine : public Line {
 
   int fd() const override { return fd_; }
 
+  // Flow control that never releases holds the bytes as a caller who stops
+  // reading does; a carrier dropped meanwhile is a hang-up.
   bool send(std::string_view bytes) override {
     if (fd_ < 0 || hung_up_) return false;
-    double stalled = 0;  // seconds spent waiting for the line since it last took a byte
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-        stalled = 0;
-        continue;
-      }
-      if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return hang_up();  // EIO, EPIPE
-      // A caller that stops reading, or flow control that never releases,
-      // must not hold the node for ever; nor may a hang-up signal wait.
-      if (hangup_requested()) return false;
-      if (stalled >= kSendStallSeconds) return hang_up();
-      if (!carrier()) return false;
-      stalled += wait_to_send(fd_);
-    }
-    return true;
+    if (!out_.send(fd_, bytes, false)) return hang_up();  // EIO, EPIPE
+    return out_.size() == 0 || carrier();
+  }
+  size_t unsent() const override { return out_.size(); }
+  bool send_more() override {
+    if (fd_ < 0 || hung_up_) return false;
+    if (!out_.send_more(fd_, false)) return hang_up();
+    return out_.size() == 0 || carrier();
   }
 
   long receive(uint8_t* buf, size_t max) override {
@@ -120,6 +112,7 @@ class SerialLine : public Line {
   int fd_;
   bool hung_up_ = false;
   bool has_modem_lines_ = false;
+  Outbox out_;
 };
 
 }  // namespace

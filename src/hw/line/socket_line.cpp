@@ -30,7 +30,13 @@ class SocketLine : public Line {
 
   bool send(std::string_view bytes) override {
     if (fd_ < 0 || hung_up_) return false;
-    if (!send_all(fd_, bytes, true)) return hang_up();
+    if (!out_.send(fd_, bytes, true)) return hang_up();
+    return true;
+  }
+  size_t unsent() const override { return out_.size(); }
+  bool send_more() override {
+    if (fd_ < 0 || hung_up_) return false;
+    if (!out_.send_more(fd_, true)) return hang_up();
     return true;
   }
 
@@ -69,6 +75,7 @@ class SocketLine : public Line {
   int fd_;
   bool hung_up_ = false;
   NonBlocking mode_;
+  Outbox out_;
 };
 
 // A port in decimal, 1 to 65535, digits only.

@@ -108,10 +108,17 @@ class StdioLine : public Line {
   }
 
   int fd() const override { return open_ ? STDIN_FILENO : -1; }
+  int output_fd() const override { return open_ ? STDOUT_FILENO : -1; }
 
   bool send(std::string_view bytes) override {
     if (!open_ || hung_up_) return false;
-    if (!send_all(STDOUT_FILENO, bytes, false)) return hang_up();
+    if (!out_.send(STDOUT_FILENO, bytes, false)) return hang_up();
+    return true;
+  }
+  size_t unsent() const override { return out_.size(); }
+  bool send_more() override {
+    if (!open_ || hung_up_) return false;
+    if (!out_.send_more(STDOUT_FILENO, false)) return hang_up();
     return true;
   }
 
@@ -157,6 +164,7 @@ class StdioLine : public Line {
   bool hung_up_ = false;
   RawMode in_raw_{modes_to_restore[0]}, out_raw_{modes_to_restore[1]};
   NonBlocking in_mode_, out_mode_;
+  Outbox out_;
 };
 
 }  // namespace

@@ -88,6 +88,12 @@ class TelnetFilter : public Line {
 
   int fd() const override { return inner_->fd(); }
 
+  int output_fd() const override { return inner_->output_fd(); }
+
+  size_t unsent() const override { return inner_->unsent(); }
+
+  bool send_more() override { return inner_->send_more(); }
+
   bool send(std::string_view bytes) override {
     if (failed_) return false;
     telnet_send(telnet_, bytes.data(), bytes.size());
@@ -153,10 +159,9 @@ class TelnetFilter : public Line {
     }
   }
 
-  // What libtelnet encodes is collected and sent once it has returned: a
-  // send may wait for the caller and serve the sysop's keys meanwhile, and
-  // an F8 there ends the program by unwinding, which must not cross
-  // libtelnet's own frames.
+  // What libtelnet encodes is collected and sent once it has returned, so
+  // that nothing a send leads to (a lost carrier's exit, which unwinds)
+  // crosses libtelnet's own frames.
   void pass_on(const char* data, size_t size) { encoded_.append(data, size); }
 
   bool send_encoded() {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 
 namespace hw {
 namespace {

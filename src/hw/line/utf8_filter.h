@@ -17,6 +17,12 @@ class Utf8Filter : public Line {
   explicit Utf8Filter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
 
   int fd() const override { return inner_->fd(); }
+
+  int output_fd() const override { return inner_->output_fd(); }
+
+  size_t unsent() const override { return inner_->unsent(); }
+
+  bool send_more() override { return inner_->send_more(); }
   bool send(std::string_view bytes) override;
   long receive(uint8_t* buf, size_t max) override;
   bool carrier() override { return inner_->carrier(); }

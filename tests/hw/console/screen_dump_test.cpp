@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "hw/console/screen.h"
 #include "hw/console/screen_dump.h"
 #include "support/door_harness.h"

@@ -8,6 +8,7 @@
 
 #include "hw/console/console.h"
 #include "hw/console/screen.h"
+#include "hw/io/io.h"
 
 namespace {
 

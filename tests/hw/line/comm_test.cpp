@@ -11,7 +11,8 @@
 #include <string>
 
 #include "hw/host/clock.h"
-#include "hw/host/wait.h"
+#include "hw/io/io.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/host/errors.h"
@@ -384,17 +385,21 @@ TEST_F(CommTest, ACallerThatStopsReadingIsALostCarrierAfterAMinute) {
 }
 
 // A line of unknown speed whose descriptor is a pipe the test keeps full or
-// empties: its writes are counted, and one made while the pipe is full
-// waits for it (wait_to_send) before it goes, as a caller who reads slowly
-// makes the door wait.
+// empties: its writes are counted, and one made while the pipe is full is
+// kept (unsent) until the pipe has room again, as a caller who reads slowly
+// leaves the door's bytes with the line.
 class PipeLine : public hw::Line {
  public:
   explicit PipeLine(int write_end, int& sends) : fd_(write_end), sends_(sends) {}
   int fd() const override { return fd_; }
-  bool send(std::string_view) override {
+  bool send(std::string_view bytes) override {
     ++sends_;
-    pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, 0) == 0) hw::wait_to_send(fd_);
+    if (!has_room()) unsent_ = bytes.size();
+    return true;
+  }
+  size_t unsent() const override { return unsent_; }
+  bool send_more() override {
+    if (has_room()) unsent_ = 0;
     return true;
   }
   long receive(uint8_t*, size_t) override { return 0; }
@@ -402,8 +407,13 @@ class PipeLine : public hw::Line {
   void release() override {}
 
  private:
+  bool has_room() const {
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
   int fd_;
   int& sends_;
+  size_t unsent_ = 0;
 };
 
 TEST_F(CommTest, ALineOfUnknownSpeedIsLookedAtBeforeAPieceOnlyOnceItMadeTheDoorWait) {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "hw/line/comm.h"
 #include "hw/host/errors.h"
 #include "hw/line/socket_line.h"

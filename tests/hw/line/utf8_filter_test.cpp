@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 #include "support/memory_line.h"
 #include "hw/line/utf8_filter.h"
 

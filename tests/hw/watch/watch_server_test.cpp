@@ -20,6 +20,7 @@
 
 #include "e2e/remote_door.h"
 #include "hw/host/clock.h"
+#include "hw/io/io.h"
 #include "hw/line/comm.h"
 #include "hw/console/console.h"
 #include "hw/console/keys.h"

@@ -11,7 +11,7 @@
 #include "hw/host/errors.h"
 #include "support/pty_caller.h"
 #include "hw/host/signals.h"
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 #include "support/fresh_door.h"
 
 namespace {

@@ -1,15 +1,12 @@
-#include "hw/host/wait.h"
+#include "hw/io/wait.h"
 
-#include "hw/host/clock.h"
-#include "hw/line/comm.h"
 #include "hw/console/console.h"
+#include "hw/host/clock.h"
 #include "hw/host/signals.h"
+#include "hw/line/comm.h"
 
 namespace hw {
 namespace {
-
-void (*send_wait_keys)() = nullptr;
-unsigned long send_waits = 0;
 
 // A dropped line or a hang-up signal ends the door while it waits, not only
 // at its next send or take, so a silent caller who hung up is let go at once.
@@ -31,8 +28,6 @@ void learn(const Watch& line) {
 
 }  // namespace
 
-void set_send_wait_keys(void (*serve)()) { send_wait_keys = serve; }
-
 void wait_for_input(double max_seconds) {
   comm_flush();
   refresh_view();
@@ -49,23 +44,14 @@ void wait_for_input(double max_seconds) {
   learn(watches[0]);
 }
 
-unsigned long sends_waited() { return send_waits; }
-
-double wait_to_send(int fd) {
-  ++send_waits;
+void wait_to_send() {
   refresh_view();
+  int fd = comm_is_open() ? comm_line()->output_fd() : -1;
   Watch watches[3] = {{fd, false, true}, {keyboard().wait_fd(), true}, {signal_wake_fd(), true}};
   double before = clock().monotonic_seconds();
   clock().wait(watches, 1.0);
-  double waited = clock().monotonic_seconds() - before;
-  // A signal or a hang-up is the send's to see: it gives up then.
-  if (watches[0].hung_up || hangup_requested()) return waited;
   keyboard_may_have_key();
-  if (send_wait_keys)
-    send_wait_keys();
-  else
-    KEYREADY();  // the watchers are served when their keyboard is looked at
-  return waited;
+  comm_waited_to_send(clock().monotonic_seconds() - before, watches[0]);
 }
 
 void pause_seconds(double seconds) {

@@ -1,4 +1,4 @@
-#include "hw/host/descriptor_wait.h"
+#include "hw/io/descriptor_wait.h"
 
 #include "hw/console/console.h"
 #include "hw/host/clock.h"

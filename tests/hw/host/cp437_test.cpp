@@ -1,4 +1,4 @@
-#include "hw/console/cp437.h"
+#include "hw/host/cp437.h"
 
 #include <gtest/gtest.h>
 
