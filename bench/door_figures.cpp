@@ -19,6 +19,11 @@
 //     taken a second and CPU a megabyte, against cat reading the same kind
 //     of line; rounds in turn, median and spread
 //
+//   F8 from the sysop at the node's watch socket while the door's send waits
+//     for a caller who stopped reading: seconds to the door's end, against
+//     F8 at the idle menu (the farewell's pause of two seconds in both);
+//     rounds in turn, median and worst
+//
 // Prints the table with the ratios and says whether each goal is met; the
 // exit status is 0 when all are. Run through bench/figures.sh, which builds
 // a release build first.
@@ -61,6 +66,9 @@
 #include "game/game.h"
 #include "hw/console/console.h"
 #include "hw/host/files.h"
+#include "hw/io/io.h"
+#include "hw/watch/watch_client.h"
+#include "hw/watch/watch_protocol.h"
 #include "quizdb/game_state.h"
 #include "quizdb/questions.h"
 
@@ -984,6 +992,93 @@ SignalWhileReading measure_signal_while_reading() {
   return s;
 }
 
+// ------------------------------------------------------------ F8 from the sysop
+
+// The sysop at the node's watch socket, once the door has handed it the
+// keyboard.
+class Sysop {
+ public:
+  explicit Sysop(const std::string& door_dir) {
+    std::string path = hw::watch::socket_path(door_dir, 1);
+    for (auto start = Clock::now(); !client_.connect(path).empty();) {
+      if (seconds_since(start) > 20) fail("no watch socket at " + path);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    client_.attach();
+    client_.flush();
+    for (auto start = Clock::now(); !has_keyboard_;) {
+      hw::watch::Message m;
+      if (seconds_since(start) > 20 || !client_.wait_message(m, 1.0)) {
+        if (seconds_since(start) > 20) fail("the door never handed over its keyboard");
+        continue;
+      }
+      if (m.type == hw::watch::kWelcome && m.payload.size() > 1) has_keyboard_ = m.payload[1] == hw::watch::kHasKeyboard;
+      if (m.type == hw::watch::kRole && !m.payload.empty()) has_keyboard_ = m.payload[0] == hw::watch::kHasKeyboard;
+    }
+  }
+  // F8; the seconds from its sending to the door's end.
+  double f8_until_end(pid_t door) {
+    auto pressed = Clock::now();
+    client_.send_key(0x142);  // F8: 256 + scan code 66
+    while (client_.has_unsent()) client_.flush();
+    for (;;) {
+      if (::waitpid(door, nullptr, WNOHANG) == door) return seconds_since(pressed);
+      if (seconds_since(pressed) > 120) fail("F8 never ended the door");
+      client_.receive();  // the door's screen updates, so its socket never fills
+      hw::watch::Message m;
+      while (client_.next(m) == 1) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+ private:
+  hw::WatchClient client_;
+  bool has_keyboard_ = false;
+};
+
+struct SysopF8 {
+  std::vector<double> stalled, idle;  // seconds, round by round
+};
+
+// Each round: F8 at the idle menu (the floor), then F8 while the door shows
+// the editor's search to a caller who has stopped reading, every question
+// matching and an Enter typed ahead for each of 300 of them, so the door
+// waits for the line with more to send.
+SysopF8 measure_sysop_f8(int rounds) {
+  SysopF8 s;
+  for (int round = 0; round < rounds; ++round) {
+    {
+      Pty pty;
+      DoorDir dir(pty.slave_path, 1);
+      pid_t door = start_door(dir, pty, false);
+      Reader r(pty.master);
+      if (!r.until(" =[> ")) fail("the door never showed its menu");
+      Sysop sysop(dir.dir());
+      s.idle.push_back(sysop.f8_until_end(door));
+    }
+    {
+      Pty pty;
+      DoorDir dir(pty.slave_path, 2000);
+      pid_t door = start_door(dir, pty, false);
+      Reader r(pty.master);
+      Sysop sysop(dir.dir());
+      auto step = [&](const char* wait, const std::string& type) {
+        if (!r.until(wait)) fail(std::string("the door never showed ") + wait);
+        pty.write_all(type);
+      };
+      step(" =[> ", "E\r");
+      step("Selection :", "S\r");
+      step("[T]itle >", "C\r");
+      step("Enter search string: ", "SAM\r" + std::string(300, '\r'));
+      // From here nothing is read: the pty fills and the door's send waits.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      s.stalled.push_back(sysop.f8_until_end(door));
+    }
+  }
+  return s;
+}
+
 // ------------------------------------------------------------ the table
 
 struct Row {
@@ -1023,7 +1118,7 @@ void print(const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // door_figures [TROVELL_BINARY] [ROUNDS=n] [search|listing|stop|scores|echo|start|idle|flood|signal]...:
+  // door_figures [TROVELL_BINARY] [ROUNDS=n] [search|listing|stop|scores|echo|start|idle|flood|signal|f8]...:
   // the figures named, or all of them; n rounds where a figure takes rounds.
   g_binary = TROVELL_BINARY;
   int rounds = 15;
@@ -1148,6 +1243,20 @@ int main(int argc, char** argv) {
     rows.push_back({"SIGTERM while 512 MiB of DALVANE.INI is read: to the door's end, worst of " +
                         std::to_string(s.runs),
                     fixed(s.worst * 1e3, 1) + " ms", "", "", "at most 1 s", s.worst <= 1.0});
+    }
+    if (wanted("f8")) {
+      std::fprintf(stderr, "F8 during a stalled send...\n");
+      // A round is two door runs of a few seconds each: a third of the rounds.
+      SysopF8 s = measure_sysop_f8(std::max(3, rounds / 3));
+      double stalled = median(s.stalled), idle = median(s.idle);
+      std::vector<double> ratios;
+      for (size_t i = 0; i < s.stalled.size(); ++i) ratios.push_back(s.stalled[i] / s.idle[i]);
+      double worst = *std::max_element(s.stalled.begin(), s.stalled.end());
+      rows.push_back({"F8 at the watch socket during a stalled send (caller not reading): to the door's end",
+                      fixed(stalled, 2) + " s (worst " + fixed(worst, 2) + " s)",
+                      fixed(idle, 2) + " s (F8 at the idle menu)",
+                      fixed(median(ratios), 2) + "x (" + rounds_text(ratios) + ")", "at most 1.2x",
+                      median(ratios) <= 1.2});
     }
   } catch (std::exception& e) {
     std::fprintf(stderr, "door_figures: %s\n", e.what());
