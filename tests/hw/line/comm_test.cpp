@@ -384,6 +384,33 @@ TEST_F(CommTest, ACallerThatStopsReadingIsALostCarrierAfterAMinute) {
   EXPECT_LT(clock.monotonic_seconds() - start, 2 * hw::kSendStallSeconds);
 }
 
+// A caller who stops reading: the sends go on without waiting for the line,
+// what the pty cannot hold stays with the driver, and once the caller reads
+// again every byte arrives, in order.
+TEST_F(CommTest, SendsToACallerWhoStoppedReadingReturnAndKeepTheRestInOrder) {
+  testing_support::FakeClock clock;
+  hw::set_clock(&clock);
+  open_com1();
+  caller.stop_reading();
+  std::string text;
+  for (int i = 0; text.size() < hw::kMostGathered - 2 * hw::kGatherBytes; ++i) text += std::to_string(i) + ' ';
+  for (size_t at = 0; at < text.size(); at += 1000) SENDRAW(std::string_view(text).substr(at, 1000));
+  EXPECT_EQ(clock.waits(), 0) << "no send waited for the line";
+  EXPECT_GT(hw::comm_backlog(), hw::kGatherBytes) << "the pty holds far less than was sent";
+
+  std::string got;
+  char buf[4096];
+  for (int tries = 0; tries < 5000 && got.size() < text.size(); ++tries) {
+    hw::comm_send_some();
+    pollfd p{caller.master_fd(), POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    ssize_t n = ::read(caller.master_fd(), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(hw::comm_backlog(), 0u);
+}
+
 // A line of unknown speed whose descriptor is a pipe the test keeps full or
 // empties: its writes are counted, and one made while the pipe is full is
 // kept (unsent) until the pipe has room again, as a caller who reads slowly
