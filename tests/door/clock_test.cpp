@@ -46,7 +46,6 @@ TEST(ClassicReading, TheLastSecondOfAYearAndTheFirstOfTheNextAreOneApart) {
 
 class DoorClockTest : public ::testing::Test {
  protected:
-  void SetUp() override { hw::set_clock(&clock); }
   testing_support::FreshDoor fresh;
   testing_support::FakeClock clock{hw::LocalTime{1992, 3, 1, 0, 0, 0}};
 };
@@ -72,7 +71,6 @@ class WallClockSetBack : public testing_support::FakeClock {
 TEST(DoorClock, ElapsedTimeDoesNotJumpWhenTheSystemClockIsSet) {
   testing_support::FreshDoor fresh;
   WallClockSetBack clock{hw::LocalTime{1992, 10, 25, 2, 59, 50}};
-  hw::set_clock(&clock);
   int32_t start = GETTIME();
   clock.advance(20);
   clock.set_back = true;
@@ -82,7 +80,6 @@ TEST(DoorClock, ElapsedTimeDoesNotJumpWhenTheSystemClockIsSet) {
 TEST(DoorClock, DifferencesHoldAcrossThe2038Wrap) {
   testing_support::FreshDoor fresh;
   testing_support::FakeClock clock{hw::LocalTime{2038, 1, 19, 3, 14, 0}};
-  hw::set_clock(&clock);
   int32_t start = GETTIME();
   clock.advance(30);
   int32_t later = GETTIME();

@@ -16,7 +16,6 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_clock(&clock);
     session.local_mode = 1;
     session.bbs_type = "LOCAL";
     session.crlf = "\r\n";

@@ -29,7 +29,6 @@ class SessionBase : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::install_signal_handlers();
-    hw::set_clock(&clock);
     session.local_mode = 0;
     session.bbs_type = "PCB";
     session.ansi_mode = 1;

@@ -25,7 +25,6 @@ namespace key = hw::key;
 class MorePromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_clock(&clock);
     session.crlf = "\r\n";
     session.bbs_type = "LOCAL";  // no time limit in the way
     session.local_mode = 1;

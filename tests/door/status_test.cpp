@@ -50,7 +50,6 @@ void fill_caller() {
 class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_clock(&clock);
     fill_caller();
     session.minutes_granted = 60;
     session.start_seconds = GETTIME();

@@ -50,7 +50,6 @@ bool ends(const std::function<void()>& call) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hw::set_clock(&clock);
     session.local_mode = 1;
     session.crlf = "\r\n";
     session.door_title = "Trovell Quiz";

@@ -59,10 +59,10 @@ std::vector<std::string> full_table() {
 }
 
 // Points the node's session at a door directory, as start-up leaves it for a
-// local player, with a clock that the banner's pause only moves.
-void local_node(const std::string& home_dir, testing_support::FakeClock* clock) {
+// local player. The caller makes the clock (a FakeClock, which the banner's
+// pause only moves) before it.
+void local_node(const std::string& home_dir) {
   testing_support::FreshDoor::reset();
-  hw::set_clock(clock);
   session.home_dir = home_dir;
   session.local_mode = 1;
   session.ansi_mode = 1;
@@ -72,7 +72,7 @@ void local_node(const std::string& home_dir, testing_support::FakeClock* clock) 
 
 class ScoreFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { local_node(door.dir(), &clock); }
+  void SetUp() override { local_node(door.dir()); }
   bool banner_shown() const {
     for (int r = 1; r <= hw::kRows; ++r)
       if (hw::local_screen().row_text(r).find(kBanner) != std::string::npos) return true;
@@ -301,7 +301,7 @@ TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
   };
   for (const PaddedNameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    local_node(door.dir(), &clock);
+    local_node(door.dir());
     session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
     door.write(kScores, table({place("P1", "[  40 ]"), place(c.stored_name, "[   5 ]"), kMr}));
     ASSERT_EQ(c.read_caller(door), 0);
@@ -417,7 +417,7 @@ int run_node(const std::string& home_dir, int node, const std::string& bulletin)
   testing_support::FakeClock clock;
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;
-  local_node(home_dir, &clock);
+  local_node(home_dir);
   game.bulletin_path = bulletin;
   try {
     create_score_file();
@@ -439,7 +439,7 @@ int run_watcher(const std::string& home_dir, const std::string& stop_file) {
   testing_support::FakeClock clock;
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;
-  local_node(home_dir, &clock);
+  local_node(home_dir);
   try {
     // The table is shown only once a start-up has made it.
     while (!hw::file_readable(home_dir + kScores)) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -70,7 +70,6 @@ QuestionRecord question(const std::string& character, const std::string& actor, 
 }
 
 DoorHarness::DoorHarness() {
-  hw::set_clock(&clock);
 }
 
 DoorHarness::~DoorHarness() {

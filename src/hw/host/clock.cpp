@@ -13,45 +13,61 @@ namespace {
 
 constexpr int kMostWatches = 8;
 
-class SystemClock : public Clock {
+// The one stand-in, made before main and never changed: the system clock
+// keeps nothing of its own. Const, so that it is no state of the program.
+class StandingClock : public SystemClock {
  public:
-  LocalTime local_now() override {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  }
-  // The coarse clock (a few milliseconds' resolution) is read without
-  // touching the hardware clock: the door reads it at every pass of the key
-  // poll, and needs no finer time than that.
-  double monotonic_seconds() override {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-  }
-  void sleep_seconds(double seconds) override {
-    if (seconds <= 0) return;
-    timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-    // Other signals (a resized terminal) do not cut the sleep short.
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR && !hangup_requested()) {
-    }
-  }
-  void wait(std::span<Watch> watches, double max_seconds) override {
-    look_at(watches, max_seconds <= 0 ? 0 : static_cast<int>(std::lround(max_seconds * 1000)));
-  }
-  void pause(std::span<Watch> hang_ups, double seconds) override {
-    for (Watch& w : hang_ups) w.input = w.output = false;
-    wait(hang_ups, seconds);
-  }
+  constexpr StandingClock() : SystemClock(Standing{}) {}
 };
+const StandingClock standing_clock;
 
-SystemClock system_clock;
-Clock* current = &system_clock;
+// The clock made last and not gone yet; nullptr while none is. The one
+// pointer the classic verbs' clock (TIMER, GETTIME, the waits) is reached by.
+Clock* in_force = nullptr;
 
 }  // namespace
 
-Clock& clock() { return *current; }
-void set_clock(Clock* c) { current = c ? c : &system_clock; }
+Clock::Clock() : previous_(in_force) { in_force = this; }
+Clock::~Clock() {
+  if (in_force == this) in_force = previous_;
+}
+
+// The stand-in is const only in that it keeps nothing: its calls change no
+// member of it.
+Clock& clock() { return in_force ? *in_force : const_cast<StandingClock&>(standing_clock); }
+
+LocalTime SystemClock::local_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// The coarse clock (a few milliseconds' resolution) is read without touching
+// the hardware clock: the door reads it at every pass of the key poll, and
+// needs no finer time than that.
+double SystemClock::monotonic_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void SystemClock::sleep_seconds(double seconds) {
+  if (seconds <= 0) return;
+  timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+  // Other signals (a resized terminal) do not cut the sleep short.
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR && !hangup_requested()) {
+  }
+}
+
+void SystemClock::wait(std::span<Watch> watches, double max_seconds) {
+  look_at(watches, max_seconds <= 0 ? 0 : static_cast<int>(std::lround(max_seconds * 1000)));
+}
+
+void SystemClock::pause(std::span<Watch> hang_ups, double seconds) {
+  for (Watch& w : hang_ups) w.input = w.output = false;
+  wait(hang_ups, seconds);
+}
 
 // A signal ends the poll early (EINTR): the waits' callers look at the
 // hang-up flag then, and a wait cut short is only a shorter wait.

@@ -1,8 +1,11 @@
 // The host's clock: the local date and time of day, a monotonic count of
 // seconds for elapsed times that must not jump when the system clock is set,
 // and the passing of time itself: a sleep, and the wait that blocks until a
-// descriptor is ready. Tests install a clock of their own, which decides for
-// itself how much time a wait stands for.
+// descriptor is ready. A clock is in force for its lifetime: made, it is the
+// one hw::clock() answers with until it goes, and then the one before it is
+// back (clocks are made and go in nested scopes). Without one, the system
+// clock is. Tests make a clock of their own, which decides for itself how
+// much time a wait stands for.
 #pragma once
 
 #include <span>
@@ -30,7 +33,10 @@ struct Watch {
 
 class Clock {
  public:
-  virtual ~Clock() = default;
+  Clock();  // puts this clock in force
+  virtual ~Clock();  // puts back the clock in force before
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
   virtual LocalTime local_now() = 0;
   virtual double monotonic_seconds() = 0;
   // A hang-up signal cuts a sleep short.
@@ -42,11 +48,35 @@ class Clock {
   // A pause that nothing is read in: a sleep that a hang-up of one of the
   // descriptors (watched for nothing else) or a hang-up signal cuts short.
   virtual void pause(std::span<Watch> hang_ups, double seconds) = 0;
+
+ protected:
+  // For the system clock that stands in while no clock is made: in force
+  // only when none is.
+  struct Standing {};
+  explicit constexpr Clock(Standing) : previous_(nullptr) {}
+
+ private:
+  Clock* previous_;
 };
 
-// The clock in force; the system clock unless a test installed another.
+// The clock of the host itself: nothing about it changes, so one stands in
+// for every run that made none, and a program may make its own too.
+class SystemClock : public Clock {
+ public:
+  SystemClock() = default;
+  LocalTime local_now() override;
+  double monotonic_seconds() override;
+  void sleep_seconds(double seconds) override;
+  void wait(std::span<Watch> watches, double max_seconds) override;
+  void pause(std::span<Watch> hang_ups, double seconds) override;
+
+ protected:
+  explicit constexpr SystemClock(Standing s) : Clock(s) {}
+};
+
+// The clock in force: the one made last that has not gone yet, else the
+// system clock.
 Clock& clock();
-void set_clock(Clock* clock);  // nullptr restores the system clock
 
 // What a wait found on the descriptors, by looking without blocking: the
 // system clock's wait and a test's clock share it.

@@ -25,7 +25,6 @@ class WaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::install_signal_handlers();
-    hw::set_clock(&clock);
     hw::comm_set_device(0, caller.slave_path());
     carrier_calls = 0;
     hw::comm_set_carrier_handler(count_carrier);

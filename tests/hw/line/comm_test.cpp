@@ -369,7 +369,6 @@ TEST_F(CommTest, PeekShowsALocalKeyFirstThenTheNextByteWithoutTakingIt) {
 
 TEST_F(CommTest, ACallerThatStopsReadingIsALostCarrierAfterAMinute) {
   testing_support::FakeClock clock;
-  hw::set_clock(&clock);
   open_com1();
   caller.stop_reading();
   std::string screenful(4096, 'x');
@@ -389,7 +388,6 @@ TEST_F(CommTest, ACallerThatStopsReadingIsALostCarrierAfterAMinute) {
 // again every byte arrives, in order.
 TEST_F(CommTest, SendsToACallerWhoStoppedReadingReturnAndKeepTheRestInOrder) {
   testing_support::FakeClock clock;
-  hw::set_clock(&clock);
   open_com1();
   caller.stop_reading();
   std::string text;
@@ -445,7 +443,6 @@ class PipeLine : public hw::Line {
 
 TEST_F(CommTest, ALineOfUnknownSpeedIsLookedAtBeforeAPieceOnlyOnceItMadeTheDoorWait) {
   testing_support::FakeClock clock;
-  hw::set_clock(&clock);
   int pipe_ends[2];
   ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
   std::string block(65536, 'x');

@@ -18,8 +18,6 @@ using testing_support::MemoryLine;
 
 class CursorReportFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override { hw::set_clock(&clock); }
-  void TearDown() override { hw::set_clock(nullptr); }
 
   std::unique_ptr<hw::CursorReportFilter> filter_reading(const std::vector<std::string>& reads) {
     for (const std::string& r : reads) state.reads.push_back(r);

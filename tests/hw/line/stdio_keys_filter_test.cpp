@@ -20,8 +20,6 @@ using testing_support::MemoryLine;
 
 class StdioKeysFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override { hw::set_clock(&clock); }
-  void TearDown() override { hw::set_clock(nullptr); }
 
   std::unique_ptr<hw::Line> filter_reading(const std::vector<std::string>& reads) {
     state = MemoryLine::State{};

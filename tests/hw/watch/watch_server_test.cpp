@@ -327,10 +327,6 @@ TEST_F(WatchServerTest, ATerminalThatHungUpNoLongerWakesTheWait) {
 
 TEST_F(WatchServerTest, AListingLearnsTheCallerAndTheTimeOn) {
   testing_support::FakeClock clock;
-  hw::set_clock(&clock);
-  struct Restore {
-    ~Restore() { hw::set_clock(nullptr); }
-  } restore;
   server.close();
   ASSERT_TRUE(server.listen(path, {3, "JOHN DOE", "12:00"}));
   clock.advance(185);
