@@ -67,6 +67,7 @@
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/io/io.h"
+#include "hw/line/comm.h"
 #include "hw/watch/watch_client.h"
 #include "hw/watch/watch_protocol.h"
 #include "quizdb/game_state.h"
@@ -1134,6 +1135,7 @@ int main(int argc, char** argv) {
   }
   auto wanted = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
   signal(SIGPIPE, SIG_IGN);
+  hw::CommDriver no_line;  // the score updates run the door's code here, with no line
   std::vector<Row> rows;
   auto rounds_text = [](const std::vector<double>& ratios) {
     return std::to_string(ratios.size()) + " rounds, " + spread_of(ratios);

@@ -11,6 +11,7 @@
 #include "hw/console/screen_dump.h"
 #include "hw/console/terminal.h"
 #include "hw/host/files.h"
+#include "hw/line/comm.h"
 #include "setup/switches.h"
 
 namespace {
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trovell: cannot draw on this terminal (TERM=%s); the door runs without the sysop's view.\n",
                  term && *term ? term : "unset");
   }
+  // The caller's line outlives the door's restarts: the driver is the
+  // program's, let go of (without a hang-up) when the program ends.
+  hw::CommDriver line_driver;
   int code = run_door(switches);
   hw::terminal_close();
   dump_final_screen();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 #include "door/input.h"
 #include "door/line_session.h"
 #include "door/output.h"
 #include "hw/io/io.h"
+#include "hw/line/comm.h"
 #include "support/door_harness.h"
 
 namespace {
@@ -68,6 +70,7 @@ TEST_F(ExitTest, ALostCarrierTellsOnlyTheSysopAndClosesEverything) {
 }
 
 TEST_F(ExitTest, AHangUpSignalIsALostCarrierTheCallerNeverHearsOf) {
+  std::optional<hw::CommDriver> next_line;  // each signal's round on a line of its own
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     ::raise(sig);
@@ -78,7 +81,8 @@ TEST_F(ExitTest, AHangUpSignalIsALostCarrierTheCallerNeverHearsOf) {
     EXPECT_EQ(saw.find("Next question"), std::string::npos);
     hw::clear_hangup();
     session.local_mode = 0;
-    hw::comm_reset();
+    next_line.reset();
+    next_line.emplace();
     open_line();
   }
 }
@@ -86,6 +90,7 @@ TEST_F(ExitTest, AHangUpSignalIsALostCarrierTheCallerNeverHearsOf) {
 // A pause reads nothing, but a hang-up still ends the call through the
 // lost-carrier exit: the banner's pause, the pause before leaving.
 TEST_F(ExitTest, AHangUpSignalDuringAPauseIsALostCarrier) {
+  std::optional<hw::CommDriver> next_line;  // each signal's round on a line of its own
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     ::raise(sig);
@@ -94,7 +99,8 @@ TEST_F(ExitTest, AHangUpSignalDuringAPauseIsALostCarrier) {
     EXPECT_LT(clock.monotonic_seconds(), 1.0);
     hw::clear_hangup();
     session.local_mode = 0;
-    hw::comm_reset();
+    next_line.reset();
+    next_line.emplace();
     open_line();
   }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "door/session.h"
 #include "game/game.h"
@@ -166,7 +167,7 @@ class Door32Start : public ::testing::Test {
  protected:
   Door32Start() { harness.keys.set_idle_action([] {}); }
   ~Door32Start() override {
-    hw::comm_reset();
+    line_driver.reset();  // lets go of the line before its descriptors close
     for (int fd : fds_)
       if (fd >= 0) ::close(fd);
   }
@@ -205,6 +206,7 @@ class Door32Start : public ::testing::Test {
 
   TempDoor door;
   DoorHarness harness;
+  std::optional<hw::CommDriver> line_driver{std::in_place};
   std::vector<int> fds_;
 };
 
@@ -256,7 +258,7 @@ TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
   };
   for (const SocketCase& c : cases) {
     SCOPED_TRACE(c.name);
-    hw::comm_reset();
+    hw::CommDriver case_driver;
     hw::Console console{&harness.keys};
     auto [door_end, caller_end] = socket_pair();
     std::string drop = door32(2, door_end);
@@ -271,7 +273,6 @@ TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
     // A PC line character through the line as the caller's terminal wants it.
     SENDRAW("\xcd");
     EXPECT_EQ(read_from(caller_end), c.utf8 ? "\u2550" : "\xcd");
-    hw::comm_reset();
   }
 }
 
@@ -371,7 +372,7 @@ class StdioOnSocket {
     ::close(sv[0]);
   }
   ~StdioOnSocket() {
-    hw::comm_reset();
+    line_driver_.reset();  // lets go of standard I/O before it is put back
     std::fflush(stdout);
     ::dup2(saved_in_, STDIN_FILENO);
     ::dup2(saved_out_, STDOUT_FILENO);
@@ -384,6 +385,7 @@ class StdioOnSocket {
   int caller() const { return caller_; }
 
  private:
+  std::optional<hw::CommDriver> line_driver_{std::in_place};
   int caller_ = -1, saved_in_ = -1, saved_out_ = -1;
 };
 
@@ -393,6 +395,7 @@ class StdioOnSocket {
 TEST_F(Door32Start, WwivsCommTypeZeroOnAHandedLineIsARemoteCaller) {
   for (bool on_stdio : {true, false}) {
     SCOPED_TRACE(on_stdio ? "STDIO" : "SOCKET=");
+    hw::CommDriver case_driver;
     hw::Console console{&harness.keys};
     board("door32.sys", fixture("DOOR32-WWIV.SYS"));
     std::string line_text;
@@ -417,7 +420,6 @@ TEST_F(Door32Start, WwivsCommTypeZeroOnAHandedLineIsARemoteCaller) {
       EXPECT_TRUE(screen_has("This door is running on " + line_text)) << harness.screen_text();
       EXPECT_TRUE(screen_has("The time left in DOOR32.SYS is in seconds: 15180, taken as 253 minutes."))
           << harness.screen_text();
-      hw::comm_reset();
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "door/session.h"
 #include "game/game.h"
@@ -26,7 +27,7 @@ using testing_support::TempDoor;
 class DropfileSwitch : public ::testing::Test {
  protected:
   DropfileSwitch() { harness.keys.set_idle_action([] {}); }
-  ~DropfileSwitch() override { hw::comm_reset(); }
+  ~DropfileSwitch() override { line_driver.reset(); }
 
   // A board with one node whose NODE1= names another file than the one the
   // command line gives.
@@ -42,6 +43,7 @@ class DropfileSwitch : public ::testing::Test {
 
   TempDoor door;
   DoorHarness harness;
+  std::optional<hw::CommDriver> line_driver{std::in_place};
 };
 
 // DOOR.SYS for a caller at the board's keyboard, so no line is opened.

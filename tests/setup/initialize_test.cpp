@@ -439,7 +439,7 @@ TEST_F(RemoteStart, PortSettingsAsTheDriverGetsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    hw::comm_reset();
+    hw::CommDriver case_driver;
     ASSERT_EQ(start_on(c.port, c.config), "returned") << screen();
     EXPECT_EQ(session.local_mode, 0);
     EXPECT_EQ(session.port_irq, c.irq);

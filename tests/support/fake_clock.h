@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-class FakeClock : public hw::Clock {
+class FakeClock : public hw::ClockInForce {
  public:
   explicit FakeClock(hw::LocalTime start = {1992, 8, 25, 12, 0, 0}) : start_(start) {}
   FakeClock(const FakeClock&) = delete;

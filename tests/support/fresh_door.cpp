@@ -11,7 +11,6 @@ namespace testing_support {
 
 void FreshDoor::reset() {
   // First what points at the test's own objects, which may be gone already.
-  hw::comm_reset();
   hw::comm_set_carrier_handler(nullptr);
   hw::clear_hangup();
   reset_door_clock();

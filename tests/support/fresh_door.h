@@ -12,6 +12,7 @@
 
 #include "hw/console/console.h"
 #include "hw/host/files.h"
+#include "hw/line/comm.h"
 
 namespace testing_support {
 
@@ -27,6 +28,7 @@ class FreshDoor {
  private:
   hw::FileTable files_;
   hw::Console console_;
+  hw::CommDriver line_driver_;  // no line yet: the test's own driver, on top of the program's
 };
 
 }  // namespace testing_support

@@ -13,28 +13,24 @@ namespace {
 
 constexpr int kMostWatches = 8;
 
-// The one stand-in, made before main and never changed: the system clock
-// keeps nothing of its own. Const, so that it is no state of the program.
-class StandingClock : public SystemClock {
- public:
-  constexpr StandingClock() : SystemClock(Standing{}) {}
-};
-const StandingClock standing_clock;
+// The host's clock, for every run: it keeps nothing, so it is a constant.
+constexpr SystemClock system_clock;
 
-// The clock made last and not gone yet; nullptr while none is. The one
-// pointer the classic verbs' clock (TIMER, GETTIME, the waits) is reached by.
-Clock* in_force = nullptr;
+// The clock of the program's making that is in force; nullptr while none is.
+// The one pointer the classic verbs' clock (TIMER, GETTIME, the waits) is
+// reached by.
+Clock* clock_in_force = nullptr;
 
 }  // namespace
 
-Clock::Clock() : previous_(in_force) { in_force = this; }
-Clock::~Clock() {
-  if (in_force == this) in_force = previous_;
+ClockInForce::ClockInForce() : previous_(clock_in_force) { clock_in_force = this; }
+ClockInForce::~ClockInForce() {
+  if (clock_in_force == this) clock_in_force = previous_;
 }
 
-// The stand-in is const only in that it keeps nothing: its calls change no
-// member of it.
-Clock& clock() { return in_force ? *in_force : const_cast<StandingClock&>(standing_clock); }
+// The system clock is constant only in that it keeps nothing: none of its
+// calls changes it.
+Clock& clock() { return clock_in_force ? *clock_in_force : const_cast<SystemClock&>(system_clock); }
 
 LocalTime SystemClock::local_now() {
   std::time_t now = std::time(nullptr);

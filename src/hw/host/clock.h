@@ -1,11 +1,11 @@
 // The host's clock: the local date and time of day, a monotonic count of
 // seconds for elapsed times that must not jump when the system clock is set,
 // and the passing of time itself: a sleep, and the wait that blocks until a
-// descriptor is ready. A clock is in force for its lifetime: made, it is the
-// one hw::clock() answers with until it goes, and then the one before it is
-// back (clocks are made and go in nested scopes). Without one, the system
-// clock is. Tests make a clock of their own, which decides for itself how
-// much time a wait stands for.
+// descriptor is ready. The host's own clock is in force unless a clock of the
+// program's making is (ClockInForce): made, that one is what hw::clock()
+// answers with until it goes, and then the one before it is back (they are
+// made and go in nested scopes). Tests make a clock of their own, which
+// decides for itself how much time a wait stands for.
 #pragma once
 
 #include <span>
@@ -33,10 +33,6 @@ struct Watch {
 
 class Clock {
  public:
-  Clock();  // puts this clock in force
-  virtual ~Clock();  // puts back the clock in force before
-  Clock(const Clock&) = delete;
-  Clock& operator=(const Clock&) = delete;
   virtual LocalTime local_now() = 0;
   virtual double monotonic_seconds() = 0;
   // A hang-up signal cuts a sleep short.
@@ -50,32 +46,37 @@ class Clock {
   virtual void pause(std::span<Watch> hang_ups, double seconds) = 0;
 
  protected:
-  // For the system clock that stands in while no clock is made: in force
-  // only when none is.
-  struct Standing {};
-  explicit constexpr Clock(Standing) : previous_(nullptr) {}
-
- private:
-  Clock* previous_;
+  constexpr Clock() = default;
+  ~Clock() = default;  // never deleted through the interface
 };
 
-// The clock of the host itself: nothing about it changes, so one stands in
-// for every run that made none, and a program may make its own too.
-class SystemClock : public Clock {
+// The clock of the host itself. It keeps nothing, so one stands for every
+// run: the clock in force while no other is.
+class SystemClock final : public Clock {
  public:
-  SystemClock() = default;
+  constexpr SystemClock() = default;
   LocalTime local_now() override;
   double monotonic_seconds() override;
   void sleep_seconds(double seconds) override;
   void wait(std::span<Watch> watches, double max_seconds) override;
   void pause(std::span<Watch> hang_ups, double seconds) override;
-
- protected:
-  explicit constexpr SystemClock(Standing s) : Clock(s) {}
 };
 
-// The clock in force: the one made last that has not gone yet, else the
-// system clock.
+// A clock of the program's making (a test's): in force from its making until
+// it goes, when the one in force before is back.
+class ClockInForce : public Clock {
+ public:
+  ClockInForce();
+  virtual ~ClockInForce();
+  ClockInForce(const ClockInForce&) = delete;
+  ClockInForce& operator=(const ClockInForce&) = delete;
+
+ private:
+  Clock* previous_;
+};
+
+// The clock in force: the ClockInForce made last that has not gone yet,
+// else the system clock.
 Clock& clock();
 
 // What a wait found on the descriptors, by looking without blocking: the

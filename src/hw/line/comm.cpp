@@ -22,7 +22,9 @@ struct PortAddress {
 };
 constexpr PortAddress kStandardPorts[2] = {{0x3F8, 4}, {0x2F8, 3}};
 
-struct Driver {
+}  // namespace
+
+struct CommDriver::State {
   CommSettings settings;
   std::unique_ptr<Line> line;
   std::array<uint8_t, kReceiveBufferSize> ring{};
@@ -38,8 +40,8 @@ struct Driver {
   // long listing flushes over and over.
   std::string sending;
   bool flushing = false;
-  // The last flush had to wait for the line: the next piece for a line of
-  // unknown speed is written only once a look says it can take more.
+  // The last write left bytes the line did not take: the next piece for a
+  // line of unknown speed is written only once a look says it can take more.
   bool pushed_back = false;
   // The line's pace: the bytes a second it carries (0: unknown) and the
   // moment it will have carried everything written so far.
@@ -52,8 +54,15 @@ struct Driver {
   std::string devices[kPortCount] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 };
 
-Driver the_driver;
-Driver& driver() { return the_driver; }
+namespace {
+
+using Driver = CommDriver::State;
+
+// The driver made last and not gone yet: the one pointer the classic verbs
+// reach the line by.
+CommDriver* driver_in_force = nullptr;
+
+Driver& driver() { return driver_in_force->state(); }
 
 int used() {
   Driver& d = driver();
@@ -376,15 +385,11 @@ void comm_skip(int count) {
   d.read_pos = (d.read_pos + count) % kReceiveBufferSize;
 }
 
-void comm_reset() {
-  Driver& d = driver();
-  if (d.line) d.line->release();
-  d.line.reset();
-  d.settings = CommSettings{};
-  d.bytes_per_second = 0;
-  d.busy_until = 0;
-  d.calls_since_line_look = 0;
-  start_line(d);
+CommDriver::CommDriver() : state_(std::make_unique<State>()), previous_(driver_in_force) { driver_in_force = this; }
+
+CommDriver::~CommDriver() {
+  if (state_->line) state_->line->release();
+  if (driver_in_force == this) driver_in_force = previous_;
 }
 
 }  // namespace hw

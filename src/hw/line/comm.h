@@ -24,6 +24,27 @@ namespace hw {
 
 constexpr int kReceiveBufferSize = 1200;
 
+// The driver's state for a run: the line, the receive ring, what has gathered
+// to send, the port's settings and the COM devices. Whoever starts the run
+// makes it (the door's entry, dalvset, a test); made, it is the driver the
+// verbs below reach until it goes, and then the one made before it is back
+// (drivers are made and go in nested scopes). Going, it lets go of its line
+// without hanging up, so the board keeps the call.
+class CommDriver {
+ public:
+  CommDriver();
+  ~CommDriver();
+  CommDriver(const CommDriver&) = delete;
+  CommDriver& operator=(const CommDriver&) = delete;
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+  CommDriver* previous_;
+};
+
 }  // namespace hw
 
 int16_t COMOPEN(int16_t port_index, uint16_t speed, int16_t irq, uint16_t base);
@@ -158,7 +179,5 @@ void comm_set_carrier_handler(void (*handler)());
 // Ends the program as a lost carrier does (a hang-up seen while waiting, a
 // signal), through the handler above.
 [[noreturn]] void comm_lost_carrier();
-// Forgets the line entirely (tests, and the very end of the program).
-void comm_reset();
 
 }  // namespace hw

@@ -34,13 +34,17 @@ class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::install_signal_handlers();
-    for (int i = 0; i < 4; ++i) hw::comm_set_device(i, caller.slave_path());
+    ports_on_the_caller();
     carrier_calls = 0;
     hw::comm_set_carrier_handler(count_carrier);
   }
   void TearDown() override {
     testing_support::FreshDoor::reset();
     for (int i = 0; i < 4; ++i) hw::comm_set_device(i, "/dev/ttyS" + std::to_string(i));
+  }
+  // Every COM port's device is the caller's pty.
+  void ports_on_the_caller() {
+    for (int i = 0; i < 4; ++i) hw::comm_set_device(i, caller.slave_path());
   }
   void open_com1(uint16_t speed = 2400) {
     ASSERT_EQ(COMOPEN(0, speed, 0, 0), 0);
@@ -92,7 +96,8 @@ TEST_F(CommTest, OpenTakesThePortTableAndChecksItsArguments) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "port " << c.port << " irq " << c.irq << " base " << c.base);
-    hw::comm_reset();
+    hw::CommDriver case_driver;
+    ports_on_the_caller();
     EXPECT_EQ(COMOPEN(c.port, c.speed, c.irq, c.base), c.result);
     const hw::CommSettings& s = hw::comm_settings();
     if (c.result == 0) {
@@ -169,7 +174,8 @@ TEST_F(CommTest, DivisorAndTheLineSpeedNearestToIt) {
   };
   for (const SpeedCase& c : cases) {
     SCOPED_TRACE(c.speed);
-    hw::comm_reset();
+    hw::CommDriver case_driver;
+    ports_on_the_caller();
     ASSERT_EQ(COMOPEN(0, c.speed, 0, 0), 0);
     ASSERT_EQ(COMPARAMS(0, 8), 0);
     EXPECT_EQ(hw::comm_settings().divisor, c.divisor);
@@ -283,7 +289,7 @@ TEST_F(CommTest, WithTheCarrierGoneSendsAndTakesEndTheProgramButLooksDoNot) {
   for (const CarrierCase& c : cases) {
     SCOPED_TRACE(c.name);
     PtyCaller line_caller;
-    hw::comm_reset();
+    hw::CommDriver case_driver;
     hw::comm_set_device(0, line_caller.slave_path());
     open_com1();
     line_caller.send("typed before the drop");
@@ -308,7 +314,8 @@ TEST_F(CommTest, AHangUpSignalIsALostCarrier) {
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     hw::clear_hangup();
-    hw::comm_reset();
+    hw::CommDriver case_driver;
+    ports_on_the_caller();
     open_com1();
     SENDRAW("fine");
     ::raise(sig);
