@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/drive.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"
@@ -47,8 +48,9 @@ int16_t dos_shell() {
               kEndLine);
   std::string directory = CURDIR();
   std::string program = shell_program();
-  // The caller's notice goes out before the sysop takes the terminal.
-  hw::comm_flush();
+  // The caller's notice goes out before the sysop takes the terminal (the
+  // sysop's keys still act while a caller who stopped reading holds it up).
+  send_what_waits(SendUntil::AllWritten);
   hw::refresh_view();
   terminal.suspend();
   // Nothing is read from the line meanwhile: what the caller types waits in

@@ -223,7 +223,10 @@ void gather(std::string_view bytes) {
   d.out.append(bytes);
   d.sent_total += bytes.size();
   if (d.out.size() < kGatherBytes || d.flushing) return;
-  write_some();
+  // A line still holding part of the last piece took no more a moment ago:
+  // trying it again at every text would only be refused; the wait that
+  // follows finds when it takes more.
+  if (!d.line || d.line->unsent() == 0) write_some();
   if (backlog() < kMostGathered) return;
   Flushing flushing;
   while (backlog() >= kMostGathered && d.line) wait_for_line();
