@@ -7,6 +7,9 @@
 // What the door sends is gathered and written in large writes: the bytes and
 // their order are those of the classic sends, and they go out before every
 // wait or pause (comm_flush), past a few KiB, and when the line is closed.
+// Past a few KiB nothing waits here: what the line does not take at once
+// stays with it, and the loop above that waits for the line (the door's,
+// which serves the sysop's keys meanwhile) sends it on.
 // The carrier test before a send or take is a look at what the line's waits,
 // reads and writes have learnt (a hang-up, an end of input, a failed write, a
 // hang-up signal), not a system call of its own.
