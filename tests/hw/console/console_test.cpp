@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hw/console/console.h"
+#include "hw/io/io.h"
 
 namespace {
 
