@@ -5,7 +5,6 @@
 
 #include "door/numbers.h"
 #include "door/session.h"
-#include "hw/console/console.h"
 #include "hw/host/process.h"
 #include "hw/io/io.h"
 

@@ -23,7 +23,6 @@
 #include "door/timekeeping.h"
 #include "game/bulletin.h"
 #include "game/game.h"
-#include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/host/ownership.h"
 #include "hw/io/io.h"
