@@ -552,7 +552,7 @@ enum class UpdateKind { Door, DoorWithBulletin, PlainFile };
 void node_updates(const std::string& home, int node, int updates, UpdateKind kind, std::atomic<int>* next_score,
                   int out_fd) {
   session.home_dir = home;
-  session.local_mode = 1;
+  session.local_mode = true;
   session.crlf = "\r\n";
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;

@@ -17,7 +17,7 @@ void LEAVE(int exit_status) {
     color_print(session.exit_banner + "``}", kNoBell, kEndLine);
     WAIT(3);
   }
-  if (session.local_mode == 0) COMCLOSE();
+  if (!session.local_mode) COMCLOSE();
   hw::close_all_files();
   SETCURSOR(0);
   throw ProgramEnd{exit_status};
@@ -28,7 +28,7 @@ void LEAVE(int exit_status) {
 void CARRIER() {
   COMCLOSE();
   // From here on nothing goes to the modem: the message is the sysop's.
-  session.local_mode = 1;
+  session.local_mode = true;
   std::string crlf = session.crlf.empty() ? "\r\n" : session.crlf;
   SENDTEXT(crlf + crlf + "* Lost Carrier *" + crlf + crlf);
   hw::close_all_files();

@@ -167,7 +167,7 @@ bool pause_over() {
 
 int16_t caller_key() {
   last_pass_took_a_caller_byte = false;
-  if (session.local_mode != 0) return 0;
+  if (session.local_mode) return 0;
   for (;;) {
     if (std::optional<int16_t> k = caller_keys.next()) return fold(*k);
     if (COMEMPTY() != 0) {
@@ -221,7 +221,7 @@ bool plain(int b) { return b >= 32 && b <= 126 && b != CallerKeys::kEscape; }
 // with its carrier test. The sysop's keyboard is looked at before each
 // block, and a waiting key goes first.
 void take_plain_block(std::string& field, size_t& position) {
-  if (session.local_mode != 0 || !caller_keys.idle() || hw::comm_buffered() == 0) return;
+  if (session.local_mode || !caller_keys.idle() || hw::comm_buffered() == 0) return;
   if (KEYREADY() != 0) return;
   char echo[hw::kReceiveBufferSize];
   size_t echoed = 0;

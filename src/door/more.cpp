@@ -48,7 +48,7 @@ void more_prompt() {
     int last = 0;
     if (KEYPEEK() != 0) {
       if (KEYREADY() != 0) last = KEYREAD();
-      if (session.local_mode == 0 && COMEMPTY() == 0) last = next_caller_key();
+      if (!session.local_mode && COMEMPTY() == 0) last = next_caller_key();
     }
     if (last != hw::key::kCtrlK && last != hw::key::kCtrlX) return;
   }

@@ -98,7 +98,7 @@ void color_print(std::string_view text, int16_t bell, int16_t line_end) {
   else
     SENDTEXT(text);
   if (line_end == kEndLine) new_lines(1);
-  if (bell == kBell && session.local_mode == 0) SENDCHAR(7);
+  if (bell == kBell && !session.local_mode) SENDCHAR(7);
   send_what_waits(SendUntil::LessThanAPiece);
 }
 
@@ -132,7 +132,7 @@ void erase_chars(int16_t count) {
 // by the form feed already, shows the same.
 void clear_screen() {
   CLEARWINDOW();
-  if (session.local_mode == 1) return;
+  if (session.local_mode) return;
   if (session.ansi_mode == 1)
     SENDRAW(session.ansi_cls + ansi::kCursorHome);
   else if (session.mono_layout)

@@ -15,7 +15,7 @@ struct Session {
   int16_t node_number = 0;
   int16_t node_count = 0;
   int16_t com_port = 0;
-  int16_t local_mode = 0;
+  bool local_mode = false;
   int32_t caller_baud = 0;
   int32_t port_baud = 0;
   int16_t port_irq = 0;

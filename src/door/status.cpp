@@ -34,7 +34,7 @@ int16_t cursor_at(int row, int col) { return static_cast<int16_t>((row - 1) * 25
 std::string title_field() { return left("[ " + session.door_title.substr(0, 21) + " ]", 25); }
 
 std::string caller_row() {
-  std::string speed = session.local_mode == 1 ? "Local" : std::to_string(session.caller_baud);
+  std::string speed = session.local_mode ? "Local" : std::to_string(session.caller_baud);
   return right(std::to_string(session.node_number), 2) + " (" + right(speed, 6) + ") " +
          left(session.user_name, 30) + title_field() + left(session.start_clock, 5) + "  " +
          left(session.clock_text, 5);

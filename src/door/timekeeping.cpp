@@ -127,7 +127,7 @@ void WAIT(int16_t seconds) {
 
 void time_check() {
   if (session.bbs_type == "LOCAL" || session.chat_active) return;
-  if (session.local_mode != 1 && session.time_warning == TimeWarning::NotArmed)
+  if (!session.local_mode && session.time_warning == TimeWarning::NotArmed)
     session.time_warning = TimeWarning::Armed;
   session.clock_now = GETTIME();
   double used = seconds_between(session.start_seconds, session.clock_now) / 60.0;

@@ -94,10 +94,10 @@ void error_handler(const RunTimeError& failure) {
   append_to_log(report);
   if (!line_kept) throw ProgramEnd{};
   if (starting && tell_caller_door_unavailable("an error stopped it while starting")) throw ProgramEnd{};
-  if (session.local_mode == 1 && hw::local_keyboard_present())
+  if (session.local_mode && hw::local_keyboard_present())
     wait_for_local_enter();
   else
     WAIT(5);
-  if (session.local_mode == 0) COMCLOSE();
+  if (!session.local_mode) COMCLOSE();
   throw ProgramEnd{};
 }

@@ -60,7 +60,7 @@ void read_game_settings() {
                 number_text(session.node_number) + " on " + report_time_text() + ":\r\nWoops! Can't find " +
                 question_path() + "\r\nThe game has not been set up. Run SETUP.\r\n" + std::string(75, '*'));
   tell_caller_door_unavailable("it has no questions yet");
-  if (session.local_mode == 0) COMCLOSE();
+  if (!session.local_mode) COMCLOSE();
   hw::close_all_files();
   throw ProgramEnd{kExitSetupFailed};
 }
@@ -185,7 +185,7 @@ void main_sequence(const Switches& switches) {
   session.door_title = "Trovell Quiz";
   initialize(switches);
   std::string unwatched = hw::start_watch(
-      session.home_dir, {session.node_number, session.user_name, session.start_clock}, session.local_mode == 0);
+      session.home_dir, {session.node_number, session.user_name, session.start_clock}, !session.local_mode);
   if (!unwatched.empty()) note_for_sysop(unwatched);
   read_game_settings();
   if (ACCESS(question_path()) == 1) question_file_missing();

@@ -244,7 +244,7 @@ void pass_record(int display_number, bool last) {
   std::string_view counter = counter_text(display_number, field);
   hw::write_local(counter);
   hw::write_local(back_over_counter());
-  if (session.local_mode != 0) return;
+  if (session.local_mode) return;
   hw::comm_push();  // what came before the counter (the heading) goes first
   if (!last && !hw::comm_caught_up()) return;
   hw::comm_send_latest(counter);

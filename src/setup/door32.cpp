@@ -68,7 +68,7 @@ int16_t read_door32(const std::string& drop_path, HandedLine& handed_line) {
   if (handed_line.comm_type == kLocal) {
     apply_local_rule();
   } else {
-    session.local_mode = handed_line.comm_type == kSerial || handed_line.comm_type == kTelnet ? 0 : 1;
+    session.local_mode = handed_line.comm_type != kSerial && handed_line.comm_type != kTelnet;
   }
   return 0;
 }

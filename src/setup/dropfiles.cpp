@@ -109,7 +109,7 @@ void apply_sysop_rule() {
   if (session.first_name == "SYSOP") session.first_name = trim_field(session.sysop_name);
 }
 
-void apply_local_rule() { session.local_mode = session.com_port == 0 ? 1 : 0; }
+void apply_local_rule() { session.local_mode = session.com_port == 0; }
 
 void settle_caller() {
   apply_sysop_rule();

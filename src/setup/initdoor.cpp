@@ -84,7 +84,7 @@ void pause_or_key(int seconds) {
 }
 
 [[noreturn]] void end_program() {
-  if (session.local_mode == 0) COMCLOSE();
+  if (!session.local_mode) COMCLOSE();
   hw::close_all_files();
   throw ProgramEnd{kExitSetupFailed};
 }
@@ -318,7 +318,7 @@ void choose_line(Settings& s) {
     s.line = s.handed.comm_type == 1 ? LineKind::SerialHandle : LineKind::Socket;
     s.handle = s.handed.handle;
   }
-  if (s.line != LineKind::Port) session.local_mode = 0;
+  if (s.line != LineKind::Port) session.local_mode = false;
 }
 
 // CHARSET=UTF8 and CHARSET=CP437 are the long forms of UTF8 and of nothing
@@ -370,7 +370,7 @@ std::string line_name(const Settings& s) {
 }
 
 [[noreturn]] void line_failed(const Settings& s) {
-  session.local_mode = 1;
+  session.local_mode = true;
   std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nThe line is " + line_name(s) + ".\r\n";
   SENDTEXT(text);
   hw::close_all_files();
@@ -433,7 +433,7 @@ void attach_line(const Settings& s) {
 }
 
 [[noreturn]] void port_failed() {
-  session.local_mode = 1;
+  session.local_mode = true;
   std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nCOM PORT #   =" +
                      number_text(session.com_port) + "\r\n";
   if (session.port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session.port_irq) + "\r\n";
@@ -450,7 +450,7 @@ void attach_line(const Settings& s) {
 }
 
 void open_port(const Settings& s) {
-  if (session.local_mode != 0) return;
+  if (session.local_mode) return;
   // The restart after the editor finds the line open this run: programmed,
   // behind its filters, with what the caller typed ahead.
   if (hw::comm_is_open()) return;
@@ -493,7 +493,7 @@ void print_report(const Settings& s) {
   line("");
   line("There are" + report_number(session.node_count) + "nodes in the system. This is node" +
        number_text(session.node_number) + ".");
-  if (session.local_mode == 1) {
+  if (session.local_mode) {
     line("This door is running in LOCAL mode.");
   } else if (s.line != LineKind::Port) {
     bool telnet = s.line == LineKind::Socket && speaks_telnet(s);
@@ -512,7 +512,7 @@ void print_report(const Settings& s) {
   if (s.handed.seconds_left > 0)
     line("The time left in DOOR32.SYS is in seconds: " + std::to_string(s.handed.seconds_left) + ", taken as " +
          std::to_string(session.minutes_granted) + " minutes.");
-  if (session.local_mode == 0) {
+  if (!session.local_mode) {
     bool utf8 = dynamic_cast<hw::Utf8Filter*>(hw::comm_line()) != nullptr;
     std::string asked = s.charset == Charset::Ask ? " (asked at the start)" : "";
     if (utf8 || !asked.empty())
@@ -554,7 +554,7 @@ bool tell_caller_door_unavailable(const std::string& why) {
   std::string title = session.door_title.empty() ? std::string("door") : session.door_title;
   std::string text = "\r\nSorry, the " + title + " is not available now: " + why + ".\r\n";
   if (hw::comm_is_open()) {
-    if (session.local_mode != 0) return false;
+    if (session.local_mode) return false;
     try {
       SENDRAW(text);
       hw::comm_flush();
@@ -577,7 +577,7 @@ std::string directory_of(const std::string& path) {
 
 void initialize(const Switches& switches) {
   session.routine_name = "initialize";
-  session.local_mode = 1;
+  session.local_mode = true;
   SETLOCAL(&session.local_mode);
   hw::comm_set_carrier_handler(CARRIER);
   Settings s(switches);
@@ -602,7 +602,7 @@ void initialize(const Switches& switches) {
 
   bool local = session.bbs_type == "LOCAL" || switches.local;
   if (local) {
-    session.local_mode = 1;
+    session.local_mode = true;
     session.bbs_type = "LOCAL";
     // A local session opens no line, whatever the command line names: its
     // failures are the sysop's alone.

@@ -58,9 +58,9 @@ int16_t read_pcbsys() {
   // A caller at the board's own keyboard has LOCAL for a speed; the port
   // character is then whatever the board left there.
   if (says_local(port_speed) || says_local(connect_speed)) {
-    session.local_mode = 1;
+    session.local_mode = true;
   } else {
-    session.local_mode = 0;
+    session.local_mode = false;
     session.port_baud = speed_number32(port_speed);
     session.caller_baud = speed_number32(connect_speed);
   }

@@ -17,7 +17,7 @@ void read_lines(DropText& f) {
   session.user_password = trim_right(f.text());                     // 3
   session.first_name = nuls_as_blanks(f.text());                    // 4
   session.caller_baud = f.speed32();                                // 5
-  if (session.caller_baud == 0) session.local_mode = 1;
+  if (session.caller_baud == 0) session.local_mode = true;
   session.com_port = f.number();                                    // 6
   session.minutes_granted = f.number();                             // 7
   f.skip(2);                                                        // 8-9
@@ -42,7 +42,7 @@ void read_lines(DropText& f) {
 }  // namespace
 
 int16_t read_sfdoors(const std::string& drop_path) {
-  session.local_mode = 0;
+  session.local_mode = false;
   std::string path = on_disk(drop_path);
   if (ACCESS(path) != 0) return 1;
   session.page_length = 23;

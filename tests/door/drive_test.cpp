@@ -77,7 +77,7 @@ struct WrapCase {
 class WrapwordTest : public ::testing::TestWithParam<WrapCase> {
  protected:
   void SetUp() override {
-    session.local_mode = 1;
+    session.local_mode = true;
     session.crlf = "\r\n";
     SETLOCAL(&session.local_mode);
   }

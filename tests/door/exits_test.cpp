@@ -48,7 +48,7 @@ TEST_F(ExitTest, LeaveWithoutABannerDoesNotPause) {
 }
 
 TEST_F(ExitTest, LeaveInLocalModeLeavesThePortAlone) {
-  session.local_mode = 1;
+  session.local_mode = true;
   EXPECT_TRUE(ends([] { LEAVE(); }));
   EXPECT_TRUE(hw::comm_is_open());
 }
@@ -80,7 +80,7 @@ TEST_F(ExitTest, AHangUpSignalIsALostCarrierTheCallerNeverHearsOf) {
     EXPECT_EQ(saw.find("Lost Carrier"), std::string::npos);
     EXPECT_EQ(saw.find("Next question"), std::string::npos);
     hw::clear_hangup();
-    session.local_mode = 0;
+    session.local_mode = false;
     next_line.reset();
     next_line.emplace();
     open_line();
@@ -98,7 +98,7 @@ TEST_F(ExitTest, AHangUpSignalDuringAPauseIsALostCarrier) {
     EXPECT_TRUE(screen_shows("* Lost Carrier *"));
     EXPECT_LT(clock.monotonic_seconds(), 1.0);
     hw::clear_hangup();
-    session.local_mode = 0;
+    session.local_mode = false;
     next_line.reset();
     next_line.emplace();
     open_line();

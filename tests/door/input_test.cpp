@@ -16,7 +16,7 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.local_mode = 1;
+    session.local_mode = true;
     session.bbs_type = "LOCAL";
     session.crlf = "\r\n";
     SETLOCAL(&session.local_mode);

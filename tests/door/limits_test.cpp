@@ -66,7 +66,7 @@ TEST_F(LineSession, TheWarningShowsOnceWhenFiveMinutesOrLessAreLeft) {
 
 TEST_F(LineSession, ACallerAtTheBoardsOwnKeyboardIsNeverWarnedButStillExpires) {
   COMCLOSE();
-  session.local_mode = 1;
+  session.local_mode = true;
   for (double t = 0; t < 1770; t += 10) {
     at_second(t);
     time_check();

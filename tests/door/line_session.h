@@ -29,7 +29,7 @@ class SessionBase : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::install_signal_handlers();
-    session.local_mode = 0;
+    session.local_mode = false;
     session.bbs_type = "PCB";
     session.ansi_mode = 1;
     session.com_port = 1;

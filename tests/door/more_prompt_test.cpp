@@ -27,12 +27,12 @@ class MorePromptTest : public ::testing::Test {
   void SetUp() override {
     session.crlf = "\r\n";
     session.bbs_type = "LOCAL";  // no time limit in the way
-    session.local_mode = 1;
+    session.local_mode = true;
     SETLOCAL(&session.local_mode);
   }
   void TearDown() override { testing_support::FreshDoor::reset(); }
   void remote_caller() {
-    session.local_mode = 0;
+    session.local_mode = false;
     hw::comm_attach(caller.line());
   }
 

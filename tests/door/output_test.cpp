@@ -90,7 +90,7 @@ class OutputTest : public ::testing::Test {
   }
   void TearDown() override { testing_support::FreshDoor::reset(); }
   void go_remote() {
-    session.local_mode = 0;
+    session.local_mode = false;
     hw::comm_attach(caller.line());
   }
   const std::string& sent() const { return caller.received(); }
@@ -99,7 +99,7 @@ class OutputTest : public ::testing::Test {
 };
 
 TEST_F(OutputTest, BellFollowsTheLineEndAndOnlyForARemoteCaller) {
-  session.local_mode = 1;
+  session.local_mode = true;
   color_print("hi", kBell, kEndLine);
   EXPECT_EQ(hw::local_screen().row_text(1).substr(0, 2), "hi");
   go_remote();

@@ -28,7 +28,7 @@ std::string padded(std::string text) {
 void fill_caller() {
   session.bbs_type = "WILDCAT";
   session.node_number = 3;
-  session.local_mode = 1;
+  session.local_mode = true;
   session.caller_baud = 0;
   session.user_name = "JOHN SMITH";
   session.door_title = "Trovell Quiz";
@@ -80,7 +80,7 @@ TEST_F(StatusTest, CallerViewOfALocalSession) {
 }
 
 TEST_F(StatusTest, ARemoteCallersSpeed) {
-  session.local_mode = 0;
+  session.local_mode = false;
   session.caller_baud = 14400;
   STATUS(0);
   EXPECT_EQ(row(24).substr(0, 12), " 3 ( 14400) ");
@@ -103,7 +103,7 @@ TEST_F(StatusTest, CallerDetailsViewHidesThePassword) {
 
 TEST_F(StatusTest, LongValuesAreCutToTheirColumns) {
   session.node_number = 123;
-  session.local_mode = 0;
+  session.local_mode = false;
   session.caller_baud = 1234567;
   session.user_name = std::string(35, 'N');
   session.door_title = std::string(30, 'T');
@@ -208,7 +208,7 @@ class StatusLineTest : public testing_support::LineSession {};
 
 TEST_F(StatusLineTest, NothingOfTheStatusLineReachesTheCaller) {
   fill_caller();
-  session.local_mode = 0;
+  session.local_mode = false;
   session.caller_baud = 2400;
   for (int view : {0, 2, 4, 0}) STATUS(static_cast<int16_t>(view));
   clock_update();

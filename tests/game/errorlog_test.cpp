@@ -50,7 +50,7 @@ bool ends(const std::function<void()>& call) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.local_mode = 1;
+    session.local_mode = true;
     session.crlf = "\r\n";
     session.door_title = "Trovell Quiz";
     session.routine_name = "play.game";

@@ -64,7 +64,7 @@ std::vector<std::string> full_table() {
 void local_node(const std::string& home_dir) {
   testing_support::FreshDoor::reset();
   session.home_dir = home_dir;
-  session.local_mode = 1;
+  session.local_mode = true;
   session.ansi_mode = 1;
   session.crlf = "\r\n";
   SETLOCAL(&session.local_mode);

@@ -23,7 +23,7 @@ class FixedScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session.crlf = "\r\n";
-    session.local_mode = 1;
+    session.local_mode = true;
     SETLOCAL(&session.local_mode);
     game.game_over_limit = 5;
     game.low_glyphs = true;

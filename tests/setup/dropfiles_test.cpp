@@ -185,7 +185,7 @@ TEST_F(ReaderTest, DoorSysDummylokRuleOnVex) {
 
 TEST_F(ReaderTest, SfdoorsFullFile) {
   drop("SFDOORS.DAT", fixture("SFDOORS.DAT"));
-  session.local_mode = 1;
+  session.local_mode = true;
   ASSERT_EQ(read_sfdoors(drop_path), 0);
   EXPECT_EQ(session.routine_name, "initialize");
   EXPECT_EQ(names(), "Johnny|Smith|JOHN SMITH");  // line 4 replaces the first name
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReaderTest, SfdoorsMissingHasAlreadyLeftLocalMode) {
   drop_path = door.path("SFDOORS.DAT");
-  session.local_mode = 1;
+  session.local_mode = true;
   EXPECT_EQ(read_sfdoors(drop_path), 1);
   EXPECT_EQ(session.local_mode, 0);
   EXPECT_EQ(session.page_length, 0);

@@ -64,9 +64,9 @@ class Console {
   ScreenView* view() const { return view_; }
   void refresh_view();
 
-  // SETLOCAL's flag: 0 while a caller is on the line.
-  void follow_local_flag(const int16_t* flag) { local_flag_ = flag; }
-  bool remote() const { return local_flag_ != nullptr && *local_flag_ == 0; }
+  // SETLOCAL's flag: false while a caller is on the line.
+  void follow_local_flag(const bool* flag) { local_flag_ = flag; }
+  bool remote() const { return local_flag_ != nullptr && !*local_flag_; }
 
   // The key the keyboard holds, taken; 0 when none (KEYREAD waits for one).
   int take_key();
@@ -81,7 +81,7 @@ class Console {
   NoKeyboard no_keyboard_;
   Keyboard* keyboard_ = &no_keyboard_;
   ScreenView* view_ = nullptr;
-  const int16_t* local_flag_ = nullptr;
+  const bool* local_flag_ = nullptr;
   uint64_t drawn_generation_ = ~0ull;
   double last_key_look_ = -1e9;
   int calls_since_clock_read_ = 0;

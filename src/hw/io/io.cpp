@@ -17,7 +17,7 @@ void GOTOXY(int16_t row, int16_t col) {
   if (hw::console().remote()) SENDRAW(hw::cursor_position(row, col));
 }
 
-void SETLOCAL(const int16_t* flag) { hw::console().follow_local_flag(flag); }
+void SETLOCAL(const bool* flag) { hw::console().follow_local_flag(flag); }
 
 // The sysop types in bursts: a key taken makes the keyboard be asked again
 // at the next look (see the console), so the rest of a burst is seen as one.

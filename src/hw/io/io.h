@@ -12,6 +12,6 @@ void SENDTEXT(std::string_view text);
 void GOTOXY(int16_t row, int16_t col);
 // Where the door keeps its local flag (0: a remote caller, whose line gets
 // SENDTEXT's bytes too); nullptr, or a flag not 0, keeps the line out.
-void SETLOCAL(const int16_t* local_flag);
+void SETLOCAL(const bool* local_flag);
 int KEYREAD();
 int16_t KEYPEEK();
