@@ -64,6 +64,7 @@
 
 #include "door/session.h"
 #include "game/game.h"
+#include "game/run.h"
 #include "hw/console/console.h"
 #include "hw/host/files.h"
 #include "hw/io/io.h"
@@ -551,6 +552,7 @@ enum class UpdateKind { Door, DoorWithBulletin, PlainFile };
 // game that enters the top ten does.
 void node_updates(const std::string& home, int node, int updates, UpdateKind kind, std::atomic<int>* next_score,
                   int out_fd) {
+  Run run;  // the node's own
   session.home_dir = home;
   session.local_mode = true;
   session.crlf = "\r\n";

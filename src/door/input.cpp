@@ -6,6 +6,7 @@
 #include "door/ansi.h"
 #include "door/caller_keys.h"
 #include "door/chat.h"
+#include "door/door_state.h"
 #include "door/exits.h"
 #include "door/numbers.h"
 #include "door/output.h"
@@ -24,7 +25,8 @@ namespace {
 
 namespace key = hw::key;
 
-int breaks = 0;
+// What the waits keep between polls: the run's (door/door_state.h).
+InputState& input() { return door_state().call.input; }
 
 int16_t return_to_bbs() {
   // The quiz frame is left whole: the words go below it, at the foot of the
@@ -38,7 +40,7 @@ int16_t return_to_bbs() {
 
 int16_t start_chat() {
   if (session.chat_active) return 0;
-  ++breaks;
+  ++input().breaks;
   DOCHAT();
   return key::kEnter;
 }
@@ -46,7 +48,7 @@ int16_t start_chat() {
 int16_t start_shell() {
   int16_t result = dos_shell();
   // A shell refused (no terminal to lend) has only left a note.
-  if (result == key::kEnter) ++breaks;
+  if (result == key::kEnter) ++input().breaks;
   return result;
 }
 
@@ -134,19 +136,18 @@ namespace {
 // and the time limit are looked at on the pass that starts it and on every
 // 64th pass of it, not on each byte.
 constexpr int kBurstPassesBetweenClockChecks = 64;
-int burst_passes = 0;
-bool last_pass_took_a_caller_byte = false;
 
 bool clock_check_due() {
-  if (last_pass_took_a_caller_byte && hw::comm_buffered() > 0 && ++burst_passes < kBurstPassesBetweenClockChecks)
+  InputState& in = input();
+  if (in.last_pass_took_a_caller_byte && hw::comm_buffered() > 0 && ++in.burst_passes < kBurstPassesBetweenClockChecks)
     return false;
-  burst_passes = 0;
+  in.burst_passes = 0;
   return true;
 }
 
 // Inside a burst the last clock reading is microseconds old: a key's time
 // is read afresh only where the poll read the clock too.
-bool inside_a_burst() { return last_pass_took_a_caller_byte && burst_passes != 0; }
+bool inside_a_burst() { return input().last_pass_took_a_caller_byte && input().burst_passes != 0; }
 
 // The caller's bytes become key presses here, for every wait alike. The
 // bytes of a sequence that have come are all taken in one poll; a begun
@@ -154,39 +155,40 @@ bool inside_a_burst() { return last_pass_took_a_caller_byte && burst_passes != 0
 // the door first found nothing more, so what has arrived is always taken
 // first, however late the door looks.
 static_assert(kKeyCallerSequence == CallerKeys::kSequence);
-CallerKeys caller_keys;
-std::optional<double> nothing_more_since;
 
 double seconds() { return hw::clock().monotonic_seconds(); }
 
 bool pause_over() {
+  std::optional<double>& since = input().nothing_more_since;
   double now = seconds();
-  if (!nothing_more_since) nothing_more_since = now;
-  return now - *nothing_more_since >= CallerKeys::kPauseSeconds;
+  if (!since) since = now;
+  return now - *since >= CallerKeys::kPauseSeconds;
 }
 
 int16_t caller_key() {
-  last_pass_took_a_caller_byte = false;
+  InputState& in = input();
+  in.last_pass_took_a_caller_byte = false;
   if (session.local_mode) return 0;
   for (;;) {
-    if (std::optional<int16_t> k = caller_keys.next()) return fold(*k);
+    if (std::optional<int16_t> k = in.caller_keys.next()) return fold(*k);
     if (COMEMPTY() != 0) {
-      if (!caller_keys.holding() || !pause_over()) return 0;
-      caller_keys.give_up();
-      nothing_more_since.reset();
+      if (!in.caller_keys.holding() || !pause_over()) return 0;
+      in.caller_keys.give_up();
+      in.nothing_more_since.reset();
       continue;
     }
     int16_t b = COMGET();
-    last_pass_took_a_caller_byte = true;
-    nothing_more_since.reset();
-    if (b >= 0) caller_keys.take(static_cast<uint8_t>(b));
+    in.last_pass_took_a_caller_byte = true;
+    in.nothing_more_since.reset();
+    if (b >= 0) in.caller_keys.take(static_cast<uint8_t>(b));
   }
 }
 
 // How long a wait may last: a begun sequence is given up in time.
 double longest_wait() {
-  if (!caller_keys.holding() || !nothing_more_since) return 1.0;
-  double left = CallerKeys::kPauseSeconds - (seconds() - *nothing_more_since);
+  const InputState& in = input();
+  if (!in.caller_keys.holding() || !in.nothing_more_since) return 1.0;
+  double left = CallerKeys::kPauseSeconds - (seconds() - *in.nothing_more_since);
   // A little past the pause, so the poll after the wait finds it over.
   return std::clamp(left + 0.005, 0.0, 1.0);
 }
@@ -201,7 +203,7 @@ int16_t poll_key() {
     time_check();
   }
   if (KEYREADY() != 0) {
-    last_pass_took_a_caller_byte = false;
+    input().last_pass_took_a_caller_byte = false;
     return local_key();
   }
   return caller_key();
@@ -221,7 +223,7 @@ bool plain(int b) { return b >= 32 && b <= 126 && b != CallerKeys::kEscape; }
 // with its carrier test. The sysop's keyboard is looked at before each
 // block, and a waiting key goes first.
 void take_plain_block(std::string& field, size_t& position) {
-  if (session.local_mode || !caller_keys.idle() || hw::comm_buffered() == 0) return;
+  if (session.local_mode || !input().caller_keys.idle() || hw::comm_buffered() == 0) return;
   if (KEYREADY() != 0) return;
   char echo[hw::kReceiveBufferSize];
   size_t echoed = 0;
@@ -241,7 +243,7 @@ void take_plain_block(std::string& field, size_t& position) {
     if (n < bytes.size() || n == 0) break;
   }
   if (taken == 0) return;
-  last_pass_took_a_caller_byte = true;
+  input().last_pass_took_a_caller_byte = true;
   if (echoed > 0) SENDTEXT(std::string_view(echo, echoed));
 }
 
@@ -250,11 +252,6 @@ void take_plain_block(std::string& field, size_t& position) {
 void wait_for_key() {
   send_what_waits(SendUntil::AllWritten);
   hw::wait_for_input(longest_wait());
-}
-
-void forget_caller_keys() {
-  caller_keys.reset();
-  nothing_more_since.reset();
 }
 
 namespace {
@@ -274,18 +271,18 @@ void edit_line(std::string& field, FieldScreen* screen) {
     });
   for (bool first = true;; first = false) {
     if (first || !inside_a_burst()) session.last_key_seconds = GETTIME();
-    int breaks_before = breaks;
+    int breaks_before = input().breaks;
     int16_t k;
     while ((k = poll_key()) == 0) {
       idle_check();
       wait_for_key();
     }
-    if (screen && screen->redraw && breaks != breaks_before) {
+    if (screen && screen->redraw && input().breaks != breaks_before) {
       // A break served at a line end of the redraw itself drew over it again.
       do {
-        breaks_before = breaks;
+        breaks_before = input().breaks;
         screen->redraw(typed());
-      } while (breaks != breaks_before);
+      } while (input().breaks != breaks_before);
       ansi_print(ansi::kBrightWhite);
       if (k == key::kEnter) continue;
     }
@@ -315,7 +312,7 @@ void edit_line(std::string& field, FieldScreen* screen) {
 
 }  // namespace
 
-int sysop_breaks() { return breaks; }
+int sysop_breaks() { return input().breaks; }
 
 void line_input(std::string& field) { edit_line(field, nullptr); }
 

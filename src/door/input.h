@@ -23,8 +23,6 @@ int16_t poll_key();
 // at (the chat takes each side's keys in turn, a line end throws type-ahead
 // away).
 int16_t next_caller_key();
-// Forgets a begun sequence of the caller's (a line that is let go).
-void forget_caller_keys();
 void line_input(std::string& field);
 
 // A field typed into a screen that must stay whole (the quiz frame). A chat

@@ -6,6 +6,7 @@
 #include "door/access.h"
 #include "door/ansi.h"
 #include "door/input.h"
+#include "door/door_state.h"
 #include "door/more.h"
 #include "door/session.h"
 #include "hw/console/console.h"
@@ -38,7 +39,8 @@ void centre(std::string& text) {
   text = std::string(static_cast<size_t>(before), ' ') + rest + std::string(static_cast<size_t>(after), ' ');
 }
 
-DoorMessageSink door_message_sink;
+// The screen that has taken the messages over: the run's (door/door_state.h).
+DoorMessageSink& door_message_sink() { return door_state().door_message_sink; }
 
 // Every code, the centring and the line end hold one of these: a text
 // without any (most of a listing, every echo) comes out as it went in. A
@@ -58,21 +60,21 @@ bool has_markup(std::string_view text) {
 }  // namespace
 
 void door_message(const std::string& text, bool sysop_only) {
-  if (door_message_sink)
-    door_message_sink(text, sysop_only);
+  if (DoorMessageSink& sink = door_message_sink())
+    sink(text, sysop_only);
   else if (sysop_only)
     hw::write_local(text);
   else
     SENDTEXT(text);
 }
 
-bool door_messages_taken_over() { return static_cast<bool>(door_message_sink); }
+bool door_messages_taken_over() { return static_cast<bool>(door_message_sink()); }
 
-DoorMessagesTakenOver::DoorMessagesTakenOver(DoorMessageSink sink) : previous_(std::move(door_message_sink)) {
-  door_message_sink = std::move(sink);
+DoorMessagesTakenOver::DoorMessagesTakenOver(DoorMessageSink sink) : previous_(std::move(door_message_sink())) {
+  door_message_sink() = std::move(sink);
 }
 
-DoorMessagesTakenOver::~DoorMessagesTakenOver() { door_message_sink = std::move(previous_); }
+DoorMessagesTakenOver::~DoorMessagesTakenOver() { door_message_sink() = std::move(previous_); }
 
 std::string expand_markup(std::string_view source, bool ansi) {
   std::string text(source);

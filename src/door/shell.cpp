@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/door_state.h"
 #include "door/drive.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const ShellTerminal kDoorTerminal{hw::terminal_active, hw::terminal_suspend, hw::terminal_resume};
-const ShellTerminal* shell_terminal = &kDoorTerminal;
 
 std::string shell_program() {
   const char* shell = std::getenv("SHELL");
@@ -28,10 +28,9 @@ std::string shell_program() {
 
 }  // namespace
 
-void set_shell_terminal(const ShellTerminal* terminal) { shell_terminal = terminal ? terminal : &kDoorTerminal; }
-
 int16_t dos_shell() {
-  const ShellTerminal& terminal = *shell_terminal;
+  const ShellTerminal* stand_in = door_state().shell_terminal;
+  const ShellTerminal& terminal = stand_in ? *stand_in : kDoorTerminal;
   if (!terminal.available()) {
     // A node in the background has no terminal to lend the sysop.
     door_message("\r\nNo DOS shell: this node has no terminal.\r\n", true);

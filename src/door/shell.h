@@ -11,10 +11,10 @@
 int16_t dos_shell();
 
 // The terminal the shell borrows. Tests stand in for it, to run the shell
-// where the door has no terminal and to let the sysop's minutes pass.
+// where the door has no terminal and to let the sysop's minutes pass: the
+// run's door state names the stand-in (door/door_state.h).
 struct ShellTerminal {
   std::function<bool()> available;
   std::function<void()> suspend;
   std::function<void()> resume;
 };
-void set_shell_terminal(const ShellTerminal* terminal);  // nullptr: the door's own

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/door_state.h"
 #include "door/numbers.h"
 #include "door/session.h"
 #include "door/timekeeping.h"
@@ -69,11 +70,8 @@ void write_row(int row, const std::string& text) {
   WRITEAT(text.substr(0, hw::kCols));
 }
 
-struct ClockRefresh {
-  bool started = false;
-  int32_t last = 0;
-};
-ClockRefresh refresh;
+// When the clock was last drawn: the run's (door/door_state.h).
+DoorState::StatusClock& refresh() { return door_state().status_clock; }
 
 }  // namespace
 
@@ -99,19 +97,18 @@ void STATUS(int16_t view) {
 // The shown time may lag the real minute by up to 59 seconds; a redraw of
 // view 0 always shows the time now.
 void clock_update() {
+  DoorState::StatusClock& clock = refresh();
   int32_t now = GETTIME();
-  if (!refresh.started) {
-    refresh = ClockRefresh{true, now};
+  if (!clock.started) {
+    clock = DoorState::StatusClock{true, now};
     return;
   }
   if (!session.status_user_shown) return;
-  if (seconds_between(refresh.last, now) < kClockRefreshSeconds) return;
-  refresh.last = GETTIME();
+  if (seconds_between(clock.last, now) < kClockRefreshSeconds) return;
+  clock.last = GETTIME();
   session.clock_text = clock_hhmm();
   int16_t cursor = GETCURSOR();
   SETCURSOR(cursor_at(kFirstRow, kClockColumn));
   WRITEAT(session.clock_text);
   SETCURSOR(cursor);
 }
-
-void reset_status_clock() { refresh = ClockRefresh{}; }

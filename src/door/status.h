@@ -6,5 +6,3 @@
 
 void STATUS(int16_t view);
 void clock_update();
-// Forgets the time of the last clock refresh (a new run).
-void reset_status_clock();

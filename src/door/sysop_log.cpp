@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/door_state.h"
 #include "door/session.h"
 #include "hw/host/clock.h"
 #include "hw/host/errors.h"
@@ -11,8 +12,6 @@
 #include "hw/host/sysop_channels.h"
 
 namespace {
-
-bool caller_on_stdio = false;
 
 std::string two_digits(int n) {
   char text[8];
@@ -39,15 +38,13 @@ bool append_to_error_log(const std::string& report) {
 
 }  // namespace
 
-void set_caller_on_standard_io(bool on) { caller_on_stdio = on; }
-
 bool log_for_sysop(const std::string& report) {
   if (append_to_error_log(report)) return true;
   std::string where = session.home_dir.empty() ? std::string("the door directory is not known")
                                                : session.home_dir + "ERROR.LOG cannot be written";
   std::string text = "trovell: " + where + "; the report follows.\n" + report + "\n";
   std::erase(text, '\r');
-  hw::write_standard_error(text, caller_on_stdio);
+  hw::write_standard_error(text, door_state().caller_on_stdio);
   hw::write_system_log(where + ": " + report);
   return false;
 }

@@ -7,10 +7,6 @@
 
 #include <string>
 
-// The caller is on the door's standard I/O (STDIO): standard error may be
-// the caller's terminal then, and is left alone when it is.
-void set_caller_on_standard_io(bool on);
-
 // Appends the report and a line end to ERROR.LOG, or hands it to the other
 // two. True when ERROR.LOG took it.
 bool log_for_sysop(const std::string& report);

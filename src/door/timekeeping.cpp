@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/ansi.h"
+#include "door/door_state.h"
 #include "door/exits.h"
 #include "door/input.h"
 #include "door/numbers.h"
@@ -24,31 +25,11 @@ constexpr int64_t kSeconds1970To1980 = 315532800;
 constexpr int kIdleLimitSeconds = 240;
 constexpr int kWarningMinutes = 5;
 
-struct DoorClock {
-  bool started = false;
-  int32_t base = 0;  // the classic reading when the clock started
-  double monotonic_base = 0;
-};
-DoorClock door_clock;
-
-// Credit periods nest: a DOS shell opened inside a chat gives back its own
-// minutes, and the chat gives back the rest, so the caller gets back the
-// time the whole took, once.
-struct Credit {
-  int32_t start;
-  int minutes_given_inside;
-};
-std::vector<Credit> credits;
-
-struct CallClock {
-  int32_t start_seconds;
-  std::string start_clock;
-  int16_t time_adjust;
-  TimeWarning time_warning;
-};
-std::optional<CallClock> kept_call_clock;
+// The clock and the credits are the call's (door/door_state.h).
+TimeState& time_state() { return door_state().call.time; }
 
 void start_door_clock() {
+  TimeState::DoorClock& door_clock = time_state().door_clock;
   if (door_clock.started) return;
   hw::Clock& c = hw::clock();
   door_clock.started = true;
@@ -59,7 +40,7 @@ void start_door_clock() {
 // Seconds since the door clock started, with their fraction.
 double door_elapsed() {
   start_door_clock();
-  return hw::clock().monotonic_seconds() - door_clock.monotonic_base;
+  return hw::clock().monotonic_seconds() - time_state().door_clock.monotonic_base;
 }
 
 }  // namespace
@@ -79,17 +60,13 @@ int32_t seconds_between(int32_t earlier, int32_t later) {
   return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
-void reset_door_clock() {
-  door_clock = DoorClock{};
-  credits.clear();
-  kept_call_clock.reset();
-}
-
 void keep_call_clock() {
-  kept_call_clock = CallClock{session.start_seconds, session.start_clock, session.time_adjust, session.time_warning};
+  time_state().kept_call_clock =
+      TimeState::CallClock{session.start_seconds, session.start_clock, session.time_adjust, session.time_warning};
 }
 
 void start_call_clock() {
+  std::optional<TimeState::CallClock>& kept_call_clock = time_state().kept_call_clock;
   if (!kept_call_clock) {
     session.start_seconds = GETTIME();
     session.start_clock = clock_hhmm();
@@ -104,7 +81,7 @@ void start_call_clock() {
 
 int32_t GETTIME() {
   double elapsed = std::floor(door_elapsed());
-  return static_cast<int32_t>(static_cast<uint32_t>(door_clock.base) + static_cast<uint32_t>(elapsed));
+  return static_cast<int32_t>(static_cast<uint32_t>(time_state().door_clock.base) + static_cast<uint32_t>(elapsed));
 }
 
 std::string clock_hhmm() {
@@ -159,13 +136,14 @@ void idle_check() {
 }
 
 void TIMCRED(int16_t flag) {
+  std::vector<TimeState::Credit>& credits = time_state().credits;
   if (flag == 1) {
-    credits.push_back(Credit{GETTIME(), 0});
+    credits.push_back(TimeState::Credit{GETTIME(), 0});
     return;
   }
   // An end without a start has nothing to give back.
   if (credits.empty()) return;
-  Credit c = credits.back();
+  TimeState::Credit c = credits.back();
   credits.pop_back();
   // The minutes of periods inside this one are already back; this period
   // gives back its whole time as if they had not been, so nothing counts twice.

@@ -19,8 +19,6 @@ int32_t classic_reading(const hw::LocalTime& t);
 // The seconds from one reading to a later one, also across the reading's
 // wrap in January 2038.
 int32_t seconds_between(int32_t earlier, int32_t later);
-// Starts the door clock afresh (a new run, or a test with a new clock).
-void reset_door_clock();
 
 // The call's clock outlives the restart after the editor: the program starts
 // over, the caller's time does not. keep_call_clock takes it from the session

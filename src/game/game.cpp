@@ -1,5 +1,6 @@
 #include "game/bulletin.h"
 #include "game/game.h"
+#include "game/run.h"
 #include "game/sysop_note.h"
 
 #include <new>
@@ -68,9 +69,9 @@ void read_game_settings() {
 // The door writes its score table at the end of every quiz, and ERROR.LOG
 // when something fails. A door directory made by root for a board that runs
 // as a user of its own is the usual reason it may not: the sysop is told
-// once a run, at the start, with the fix, and the caller before the quiz that
-// the score will not be kept (not after it, with the score lost).
-bool told_what_cannot_be_written = false;
+// once a call, at the start, with the fix, and the caller before the quiz
+// that the score will not be kept (not after it, with the score lost). The
+// restart after the editor does not tell the sysop again (game/run.h).
 
 std::string fix_for(const std::string& user) {
   return "Make the door directory theirs:\r\n  chown -R " + user + " " + session.home_dir +
@@ -81,8 +82,9 @@ void check_what_the_door_writes() {
   game.scores_kept = hw::file_writable(score_path());
   std::string log = session.home_dir + "ERROR.LOG";
   bool log_writable = hw::file_writable(log);
-  if ((game.scores_kept && log_writable) || told_what_cannot_be_written) return;
-  told_what_cannot_be_written = true;
+  bool& told = Run::in_force().told_what_cannot_be_written;
+  if ((game.scores_kept && log_writable) || told) return;
+  told = true;
   std::string user = hw::user_name_of_process();
   std::string text = "The door runs as user " + user + ", who may not write\r\n";
   if (!game.scores_kept) text += "  " + score_path() + "  (no score is kept)\r\n";
@@ -174,13 +176,6 @@ std::string caller_player_name() { return to_upper(session.first_name) + " " + t
 std::string question_path() { return session.home_dir + "TROVELL/TROVELL.DAT"; }
 std::string score_path() { return session.home_dir + "TROVELL/TROVELL.SCR"; }
 
-void reset_run() {
-  session = Session{};
-  game = GameState{};
-  reset_status_clock();
-  hw::close_all_files();
-}
-
 void main_sequence(const Switches& switches) {
   session.door_title = "Trovell Quiz";
   initialize(switches);
@@ -240,17 +235,21 @@ void main_menu() {
   }
 }
 
-int run_door(const Switches& switches) {
+int run_door(const Switches& switches, std::optional<Run>& run, const RunChoices& choices) {
   hw::install_signal_handlers();
   hw::DoorWatch watch;  // its watchers stay through the restarts
-  told_what_cannot_be_written = false;
   int status = kExitCallEnded;
+  RunCall call;
   for (;;) {
-    reset_run();
+    // The run before goes first: the new one then stands in for what was in
+    // force before both (door/in_force.h).
+    run.reset();
+    run.emplace(choices, std::move(call));
+    hw::close_all_files();
     try {
       main_sequence(switches);
     } catch (ProgramRestart&) {
-      keep_call_clock();
+      call = run->hand_on();
       hw::close_all_files();
       continue;
     } catch (ProgramEnd& end) {
@@ -269,6 +268,5 @@ int run_door(const Switches& switches) {
   hw::close_all_files();
   hw::refresh_view();
   hw::stop_watch();
-  reset_door_clock();
   return status;
 }

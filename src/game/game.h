@@ -8,16 +8,9 @@
 #include "hw/host/errors.h"
 #include "setup/switches.h"
 
-// Runs the door with the switches of its command line; returns the exit code.
-int run_door(const Switches& switches);
-
-// What one pass of the program from its entry starts from: the session record
-// and the game's variables as at the program's start, the status line's clock
-// not started, no file open. The restart after the editor runs it. The
-// caller's line, the local screen, the watch socket, the door's clock and
-// the call's clock (keep_call_clock) belong to the program, not to one pass:
-// they live on across it.
-void reset_run();
+// run_door (game/run.h) makes a new run for each pass of the program from
+// its entry. The caller's line, the local screen and the watch socket belong
+// to the program, not to one pass: they live on across it.
 
 // One pass of the program from its entry: settings, file checks, the menu.
 // Throws ProgramRestart when the editor returns.
@@ -39,8 +32,6 @@ void info();
 
 // The quiz.
 void play_game();
-// Fixes the shuffle's seed (tests); 0 goes back to the time of day.
-void set_shuffle_seed(unsigned seed);
 
 // The top-ten table.
 void create_score_file();

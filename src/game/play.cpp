@@ -12,6 +12,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "game/game.h"
+#include "game/run.h"
 #include "hw/console/console.h"
 #include "hw/console/cursor_position.h"
 #include "hw/host/clock.h"
@@ -23,21 +24,20 @@ namespace {
 
 const char* const kQuizOver = " Quiz Over! Press [ENTER] ";
 
-unsigned fixed_seed = 0;
-std::mt19937 generator;
-
-// Seconds since midnight, as the door has always seeded its shuffle.
+// Seconds since midnight, as the door has always seeded its shuffle, unless
+// whoever started the door chose a seed (game/run.h).
 void seed_shuffle() {
-  if (fixed_seed != 0) {
-    generator.seed(fixed_seed);
+  Run& run = Run::in_force();
+  if (run.choices.shuffle_seed != 0) {
+    run.shuffle.seed(run.choices.shuffle_seed);
     return;
   }
   hw::LocalTime t = hw::clock().local_now();
-  generator.seed(static_cast<unsigned>(t.hour * 3600 + t.minute * 60 + t.second));
+  run.shuffle.seed(static_cast<unsigned>(t.hour * 3600 + t.minute * 60 + t.second));
 }
 
 // Uniform over [0, 1): a 32-bit draw divided by 2^32 is exact in a double.
-double uniform() { return static_cast<double>(generator()) / 4294967296.0; }
+double uniform() { return static_cast<double>(Run::in_force().shuffle()) / 4294967296.0; }
 
 // Positions 1 to n + 1 - i of the pool hold the records not yet drawn; each
 // draw takes one of them and refills its place with the last one in play.
@@ -382,8 +382,6 @@ void quiz_over(Quiz& q) {
 }
 
 }  // namespace
-
-void set_shuffle_seed(unsigned seed) { fixed_seed = seed; }
 
 void play_game() {
   session.routine_name = "play.game";

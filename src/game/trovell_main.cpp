@@ -2,10 +2,12 @@
 // a sysop tries it out with trovell NODE=1 LOCAL.
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "game/run.h"
 #include "game/sysop_note.h"
 #include "hw/console/console.h"
 #include "hw/console/screen_dump.h"
@@ -48,7 +50,10 @@ int main(int argc, char** argv) {
   // The caller's line outlives the door's restarts: the driver is the
   // program's, let go of (without a hang-up) when the program ends.
   hw::CommDriver line_driver;
-  int code = run_door(switches);
+  // The last run outlives run_door: the local screen it leaves is closed and
+  // dumped while the run's session, which the screen may still look at, is there.
+  std::optional<Run> run;
+  int code = run_door(switches, run);
   hw::terminal_close();
   dump_final_screen();
   return code;

@@ -1,6 +1,6 @@
-// The quiz's program-wide variables, shared by the game and the database
-// editor. They live for one pass of the program and are cleared by the
-// restart that follows the editor (reset_run).
+// The quiz's variables, shared by the game and the database editor. They
+// live for one pass of the program: the restart that follows the editor
+// makes a new run, and with it a new QuizState.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door/in_force.h"
 #include "quizdb/questions.h"
 
 struct GameState {
@@ -35,3 +36,13 @@ struct GameState {
 };
 
 extern GameState game;
+
+// The quiz's part of a run (game/run.h), in force as the run's door state is
+// (door/in_force.h).
+class QuizState : public InForce<QuizState> {
+ public:
+  // The question file open_question_file opened, which the editor opens
+  // again for writing.
+  std::string opened_question_path;
+};
+inline QuizState& quiz_state() { return QuizState::in_force(); }

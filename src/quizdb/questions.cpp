@@ -124,22 +124,18 @@ void record_from_bytes(std::string_view bytes, QuestionRecord& r) {
   fill_field<1>(r.work_type, bytes, 100);
 }
 
-namespace {
-std::string opened_question_path;
-}  // namespace
-
 void open_question_file(const std::string& path, QuestionAccess access) {
   session.routine_name = "open.question.file";
-  opened_question_path = path;
+  quiz_state().opened_question_path = path;
   hw::file_open(kQuestionFile, path, access == QuestionAccess::Read ? hw::FileMode::RecordsReadOnly : hw::FileMode::Random);
 }
 
 void reopen_question_file_for_writing() {
   hw::file_close(kQuestionFile);
-  hw::file_open(kQuestionFile, opened_question_path, hw::FileMode::Random);
+  hw::file_open(kQuestionFile, quiz_state().opened_question_path, hw::FileMode::Random);
 }
 
-std::string question_file_path() { return opened_question_path; }
+std::string question_file_path() { return quiz_state().opened_question_path; }
 
 int16_t count_questions() {
   int64_t records = hw::file_length(kQuestionFile) / kRecordLength;

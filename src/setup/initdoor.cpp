@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/access.h"
+#include "door/door_state.h"
 #include "door/ansi.h"
 #include "door/exits.h"
 #include "door/input.h"
@@ -29,6 +30,7 @@
 #include "hw/line/utf8_filter.h"
 #include "setup/charset_probe.h"
 #include "setup/dropfiles.h"
+#include "setup/setup_state.h"
 
 namespace {
 
@@ -59,13 +61,8 @@ struct Settings {
   Charset charset = Charset::Pc;
 };
 
-// How a caller can be told that the door cannot start: the command line's
-// line, or the one the drop file hands over, whether or not it is open yet.
-struct CallerReach {
-  Switches switches;
-  HandedLine handed;
-};
-CallerReach reach;
+// How a caller can be told that the door cannot start: the run's.
+CallerReach& reach() { return setup_state().reach; }
 
 // Every line of the configuration file, one at a time: a file of many
 // lines takes no more memory than its longest.
@@ -215,7 +212,7 @@ bool is_door32(const std::string& name) { return to_upper(name) == "DOOR32.SYS";
 
 int16_t read_door32_file(Settings& s) {
   if (read_door32(s.drop_path, s.handed) != 0) return 1;
-  reach.handed = s.handed;
+  reach().handed = s.handed;
   int type = s.handed.comm_type;
   if (type >= 0 && type <= 2) return 0;
   report_start_failure("\r\n\r\nConfiguration Error.  Unknown comm type " + std::to_string(type) + " in\r\n" +
@@ -532,7 +529,7 @@ void print_report(const Settings& s) {
 namespace {
 
 std::unique_ptr<hw::Line> line_to_reach() {
-  const Switches& sw = reach.switches;
+  const Switches& sw = reach().switches;
   if (sw.stdio) return hw::stdio_line();
   if (sw.socket) {
     const std::string& value = *sw.socket;
@@ -544,7 +541,7 @@ std::unique_ptr<hw::Line> line_to_reach() {
     if (!hw::parse_loopback_port(value, port).empty()) return nullptr;
     return hw::socket_line_connect(port, 3.0);
   }
-  if (reach.handed.comm_type == 2) return hw::socket_line(reach.handed.handle);
+  if (reach().handed.comm_type == 2) return hw::socket_line(reach().handed.handle);
   return nullptr;
 }
 
@@ -581,8 +578,8 @@ void initialize(const Switches& switches) {
   SETLOCAL(&session.local_mode);
   hw::comm_set_carrier_handler(CARRIER);
   Settings s(switches);
-  reach = CallerReach{switches, {}};
-  set_caller_on_standard_io(switches.stdio);
+  reach() = CallerReach{switches, {}};
+  door_state().caller_on_stdio = switches.stdio;
 
   find_config_file();
   // Known before anything can fail, so that every error report goes to the
@@ -606,7 +603,7 @@ void initialize(const Switches& switches) {
     session.bbs_type = "LOCAL";
     // A local session opens no line, whatever the command line names: its
     // failures are the sysop's alone.
-    reach = CallerReach{};
+    reach() = CallerReach{};
     check_stdio_is_remote(s);
     // A local session uses no socket, but a SOCKET= that could not be used
     // is still a mistake in the board's command line.

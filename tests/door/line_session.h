@@ -44,7 +44,7 @@ class SessionBase : public ::testing::Test {
     open_line();
   }
   void TearDown() override {
-    FreshDoor::reset();
+    FreshDoor::let_go_of_test_parts();
     hw::comm_set_device(0, "/dev/ttyS0");
   }
 

@@ -30,7 +30,7 @@ class MorePromptTest : public ::testing::Test {
     session.local_mode = true;
     SETLOCAL(&session.local_mode);
   }
-  void TearDown() override { testing_support::FreshDoor::reset(); }
+  void TearDown() override { testing_support::FreshDoor::let_go_of_test_parts(); }
   void remote_caller() {
     session.local_mode = false;
     hw::comm_attach(caller.line());

@@ -88,7 +88,7 @@ class OutputTest : public ::testing::Test {
     session.page_length = 23;
     SETLOCAL(&session.local_mode);
   }
-  void TearDown() override { testing_support::FreshDoor::reset(); }
+  void TearDown() override { testing_support::FreshDoor::let_go_of_test_parts(); }
   void go_remote() {
     session.local_mode = false;
     hw::comm_attach(caller.line());

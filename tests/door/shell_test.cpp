@@ -74,7 +74,7 @@ class ShellTest : public PtyLineSession {
       clock.advance(minutes_in_shell * 60);
     };
     terminal_.resume = [this] { log += door.exists("ran") ? "resume;" : "resume before the shell ran;"; };
-    set_shell_terminal(&terminal_);
+    door_state().shell_terminal = &terminal_;
     script.attach(caller);
     session.sysop_name = "Jane Doe";
     session.bbs_type = "WILDCAT";
@@ -85,7 +85,6 @@ class ShellTest : public PtyLineSession {
     session.start_clock = "12:00";
   }
   void TearDown() override {
-    set_shell_terminal(nullptr);
     if (had_shell_)
       setenv("SHELL", old_shell_.c_str(), 1);
     else

@@ -27,10 +27,6 @@ class StalledSendTest : public PtyLineSession {
     session.bbs_type = "WILDCAT";
     caller.stop_reading();
   }
-  void TearDown() override {
-    reset_status_clock();
-    PtyLineSession::TearDown();
-  }
   // Screenfuls for a caller who takes none of them, until the program ends,
   // sent as the door sends its texts.
   void send_screenfuls() {

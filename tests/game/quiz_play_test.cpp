@@ -39,11 +39,6 @@ const std::map<std::string, std::pair<std::string, std::string>> kMasks = {
 
 std::string shown_character(const QuestionRecord& q) { return trim_right(q.character); }
 
-struct SeedGuard {
-  explicit SeedGuard(unsigned seed) { set_shuffle_seed(seed); }
-  ~SeedGuard() { set_shuffle_seed(0); }
-};
-
 std::string score_record(const std::string& name, const std::string& field) {
   std::string r = name;
   r.resize(49, ' ');
@@ -432,19 +427,18 @@ class StandInShell {
     terminal_.available = [] { return true; };
     terminal_.suspend = [] {};
     terminal_.resume = [] {};
-    set_shell_terminal(&terminal_);
     const char* shell = std::getenv("SHELL");
     if (shell) old_shell_ = shell;
     had_shell_ = shell != nullptr;
     setenv("SHELL", "/bin/true", 1);
   }
   ~StandInShell() {
-    set_shell_terminal(nullptr);
     if (had_shell_)
       setenv("SHELL", old_shell_.c_str(), 1);
     else
       unsetenv("SHELL");
   }
+  const ShellTerminal* terminal() const { return &terminal_; }
 
  private:
   ShellTerminal terminal_;
@@ -470,6 +464,7 @@ TEST_P(SysopBreakTest, IsNeverAnAnswer) {
   StandInShell shell;
   LocalQuiz quiz(1);
   auto& [door, h, c] = quiz;
+  h.choices.shell_terminal = shell.terminal();
   if (p.plain) c.type("3");
   c.type("P");
   if (p.at_title) c.actor(true);
@@ -614,10 +609,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, FrameWarningTest,
                          [](const auto& info) { return info.param.name; });
 
 // The order of one quiz, seen through the first question and the work array
-// the quiz leaves behind.
-std::vector<int> quiz_order(hw::LocalTime start) {
+// the quiz leaves behind; seed 0 is the shuffle's own, from the time of day.
+std::vector<int> quiz_order(hw::LocalTime start, unsigned seed = 0) {
   LocalQuiz quiz;
   auto& [door, h, c] = quiz;
+  h.choices.shuffle_seed = seed;
   h.clock.start_at(start);
   c.type("P");
   c.type("QUIT");
@@ -632,8 +628,7 @@ std::vector<int> quiz_order(hw::LocalTime start) {
 TEST(ShuffleTest, EveryOrderIsAPermutationAndEachCanComeUp) {
   std::set<std::vector<int>> seen;
   for (unsigned seed = 1; seed <= 60; ++seed) {
-    SeedGuard guard(seed);
-    std::vector<int> order = quiz_order({1992, 8, 25, 12, 0, 0});
+    std::vector<int> order = quiz_order({1992, 8, 25, 12, 0, 0}, seed);
     std::vector<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted, (std::vector<int>{1, 2, 3})) << "seed " << seed;

@@ -60,9 +60,8 @@ std::vector<std::string> full_table() {
 
 // Points the node's session at a door directory, as start-up leaves it for a
 // local player. The caller makes the clock (a FakeClock, which the banner's
-// pause only moves) before it.
+// pause only moves) and keeps a FreshDoor of its own around it.
 void local_node(const std::string& home_dir) {
-  testing_support::FreshDoor::reset();
   session.home_dir = home_dir;
   session.local_mode = true;
   session.ansi_mode = 1;
@@ -301,6 +300,7 @@ TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
   };
   for (const PaddedNameCase& c : cases) {
     SCOPED_TRACE(c.name);
+    testing_support::FreshDoor fresh_node;
     local_node(door.dir());
     session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
     door.write(kScores, table({place("P1", "[  40 ]"), place(c.stored_name, "[   5 ]"), kMr}));
@@ -414,6 +414,7 @@ bool well_formed(const std::string& record) {
 // would lose its score for good.
 int run_node(const std::string& home_dir, int node, const std::string& bulletin) {
   alarm(60);
+  testing_support::FreshDoor fresh;
   testing_support::FakeClock clock;
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;
@@ -436,6 +437,7 @@ int run_node(const std::string& home_dir, int node, const std::string& bulletin)
 // table it reads is ten well-formed places.
 int run_watcher(const std::string& home_dir, const std::string& stop_file) {
   alarm(60);
+  testing_support::FreshDoor fresh;
   testing_support::FakeClock clock;
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;

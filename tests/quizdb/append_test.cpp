@@ -56,6 +56,7 @@ QuestionRecord nth_question(char node, int i) {
 int reap(testing_support::ChildProcess& child) { return child.wait_for_end(60).value_or(-1); }
 
 TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRecords) {
+  testing_support::FreshDoor fresh;  // the readers' and both writers' run
   TempDoor door;
   door.write("TROVELL/TROVELL.DAT", "");
   std::string path = door.path("TROVELL/TROVELL.DAT");

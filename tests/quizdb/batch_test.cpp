@@ -36,7 +36,7 @@ class QuestionBatchTest : public ::testing::Test {
     door.write("TROVELL/TROVELL.DAT", bytes);
   }
 
-  hw::FileTable files;
+  testing_support::FreshDoor fresh;  // with a file table of its own
   TempDoor door;
   std::vector<QuestionRecord> plain;
 };

@@ -107,7 +107,7 @@ TEST_F(Door32Reader, TheRealNameIsSplitAndCapitalisedAsInDoorSys) {
   };
   for (const auto& [name, parts] : cases) {
     SCOPED_TRACE(name);
-    session = Session{};
+    fresh.new_run();
     ASSERT_EQ(read({{6, name}}), 0);
     EXPECT_EQ(session.first_name + "|" + session.last_name + "|" + session.user_name, parts);
   }
@@ -183,7 +183,7 @@ class Door32Start : public ::testing::Test {
 
   std::string start(const std::string& command) {
     setenv("DALVANE", door.ini_path().c_str(), 1);
-    return testing_support::start_up_outcome(command, "");  // no title
+    return testing_support::start_up_outcome(harness.fresh, command, "");  // no title
   }
 
   // A socket pair standing in for the board's connection: the door's end

@@ -38,7 +38,7 @@ class DropfileSwitch : public ::testing::Test {
 
   std::string start(const std::string& command) {
     setenv("DALVANE", door.ini_path().c_str(), 1);
-    return testing_support::start_up_outcome(command, "Trovell Quiz");
+    return testing_support::start_up_outcome(harness.fresh, command, "Trovell Quiz");
   }
 
   TempDoor door;

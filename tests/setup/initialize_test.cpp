@@ -66,7 +66,7 @@ class InitializeTest : public ::testing::Test {
     return start_with_environment(command);
   }
   std::string start_with_environment(const std::string& command) {
-    return testing_support::start_up_outcome(command, "Trovell Quiz");
+    return testing_support::start_up_outcome(harness.fresh, command, "Trovell Quiz");
   }
 
   // Rows 1 to 23 without their trailing blanks, up to the last one written.
@@ -489,7 +489,7 @@ TEST_F(InitializeTest, ReportOfALocalSession) {
 TEST_F(InitializeTest, ReportWithoutATitleAndWithColourOff) {
   ini(board());
   setenv("DALVANE", door.ini_path().c_str(), 1);
-  reset_run();
+  harness.fresh.new_run();
   initialize(read_switches("status local color off"));
   std::string s = screen();
   EXPECT_EQ(s.substr(0, s.find('\n')), "Dalvane Directory : " + door.dir());

@@ -73,14 +73,14 @@ DoorHarness::DoorHarness() {
 }
 
 DoorHarness::~DoorHarness() {
-  FreshDoor::reset();
+  FreshDoor::let_go_of_test_parts();
   unsetenv("DALVANE");
 }
 
 int DoorHarness::run(const std::vector<std::string>& args, const std::string& dalvane) {
   setenv("DALVANE", dalvane.c_str(), 1);
   try {
-    return run_door(read_switches(args));
+    return run_door(read_switches(args), fresh.runs(), choices);
   } catch (ScriptEnded&) {
     script_ended_ = true;
     hw::close_all_files();

@@ -57,6 +57,7 @@ class DoorHarness {
   bool screen_contains(const std::string& text) const;
 
   FreshDoor fresh;
+  RunChoices choices;  // for the runs run() makes
   FakeClock clock;
   ScriptedKeyboard keys{clock};
   hw::Console console{&keys};

@@ -6,18 +6,20 @@
 
 #include "door/session.h"
 #include "game/game.h"
+#include "game/run.h"
+#include "support/fresh_door.h"
 #include "hw/host/errors.h"
 #include "setup/initdoor.h"
 #include "setup/switches.h"
 
 namespace testing_support {
 
-// After a fresh run with the door's title set, the start-up on the command
+// In a new run with the door's title set, the start-up on the command
 // line: "returned"; "ended" when it ended as a door that could not start
 // (exit status 1), else "ended with <status>"; "error <number>", with
 // " at set-up" when the error ended the start-up.
-inline std::string start_up_outcome(const std::string& command, const std::string& door_title) {
-  reset_run();
+inline std::string start_up_outcome(FreshDoor& fresh, const std::string& command, const std::string& door_title) {
+  fresh.new_run();
   session.door_title = door_title;
   try {
     initialize(read_switches(command));

@@ -30,7 +30,7 @@ class WaitTest : public ::testing::Test {
     hw::comm_set_carrier_handler(count_carrier);
   }
   void TearDown() override {
-    testing_support::FreshDoor::reset();
+    testing_support::FreshDoor::let_go_of_test_parts();
     hw::comm_set_device(0, "/dev/ttyS0");
   }
   bool wait_ends_as_lost_carrier() {

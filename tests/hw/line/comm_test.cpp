@@ -39,7 +39,7 @@ class CommTest : public ::testing::Test {
     hw::comm_set_carrier_handler(count_carrier);
   }
   void TearDown() override {
-    testing_support::FreshDoor::reset();
+    testing_support::FreshDoor::let_go_of_test_parts();
     for (int i = 0; i < 4; ++i) hw::comm_set_device(i, "/dev/ttyS" + std::to_string(i));
   }
   // Every COM port's device is the caller's pty.
