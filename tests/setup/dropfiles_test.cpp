@@ -169,7 +169,7 @@ TEST_F(ReaderTest, DoorSysDummylokRuleOnVex) {
   };
   for (const Case& c : {Case{"VEX", false, 1}, Case{"VEX", true, 4}, Case{"vex", false, 4}, Case{"PCB", false, 4}}) {
     SCOPED_TRACE(c.bbs_type + (c.marker ? " with DUMMYLOK.DAT" : " without DUMMYLOK.DAT"));
-    session = Session{};
+    fresh.new_run();
     session.bbs_type = c.bbs_type;
     session.node_count = 4;
     std::string main_dir = door.path("MAIN");
@@ -351,7 +351,7 @@ class TextReaderBadInput : public ReaderTest, public ::testing::WithParamInterfa
   // The drop file from these lines, read: the error number, 0 when read.
   int read_from(const std::string& bytes) {
     const TextReader& r = GetParam();
-    session = Session{};
+    fresh.new_run();
     session.routine_name = "initialize";
     drop(r.fixture, bytes);
     return error_of([&] { return r.read(drop_path); });
@@ -469,7 +469,7 @@ TEST_F(ReaderTest, ADropFileIsFoundWhateverTheCaseOfItsNameOnTheDisk) {
                         Case{"DORINFO1.DEF", "dorinfo1.def", "DORINFO1.DEF", read_dorinfo},
                         Case{"DOOR32.SYS", "door32.sys", "DOOR32.SYS", door32}}) {
     SCOPED_TRACE(c.on_disk);
-    session = Session{};
+    fresh.new_run();
     TempDoor d;
     d.write(c.on_disk, fixture(c.fixture));
     drop_path = d.path(c.configured);
@@ -505,7 +505,7 @@ TEST_F(ReaderTest, SfdoorsAsTodaysBoardsWriteIt) {
   };
   for (const Case& c : {Case{"SFDOORS-SYNCHRONET.DAT", 38400, 0, 90}, Case{"SFDOORS-ICYBOARD.DAT", 57600, 1, 100}}) {
     SCOPED_TRACE(c.fixture);
-    session = Session{};
+    fresh.new_run();
     drop("SFDOORS.DAT", fixture(c.fixture));
     ASSERT_EQ(error_of([&] { return read_sfdoors(drop_path); }), 0);
     EXPECT_EQ(names(), "Jane|Roe|JANE ROE");
@@ -587,7 +587,7 @@ TEST_F(PcboardTest, SysFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    session = Session{};
+    fresh.new_run();
     session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
     session.port_baud = 777;
     session.caller_baud = 888;
