@@ -21,7 +21,8 @@
 // sysop's changes to the caller's time, the five-minute warning's state, the
 // caller's keys not yet taken, and the note the sysop has had. Nothing else
 // of a pass reaches the next. A test makes its own runs
-// (tests/support/fresh_door.h).
+// (tests/support/fresh_door.h); inside a GoogleTest body, where Run names the
+// test's own Run(), the class is ::Run.
 #pragma once
 
 #include <optional>

@@ -127,6 +127,34 @@ TEST_F(DoorUser, TheEditorSaysTheQuestionsAreReadOnly) {
   EXPECT_FALSE(door.exists("ERROR.LOG"));
 }
 
+// The restart after the editor is the same call: the sysop, told at its
+// start, is not told again.
+TEST_F(DoorUser, TheSysopIsToldOnceACallNotAgainAfterTheRestart) {
+  door.write("TROVELL/TROVELL.SCR", std::string(600, ' '));
+  fs::permissions(door.path("TROVELL/TROVELL.SCR"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(door.dir(), fs::perms::all);
+  fs::permissions(door.path("TROVELL"), fs::perms::all);
+  EXPECT_EQ(as_nobody([&] {
+              DoorHarness h;
+              QuizCaller c(h, {kQuestion});
+              bool restarted = false;
+              c.type("E");
+              c.type("");  // the questions are read-only: back to the menu
+              c.then([&] {
+                restarted = on_screen("Scores cannot be kept today");  // the caller is told each time
+                return "Q";
+              });
+              int status = h.run({"NODE=1"}, door.ini_path());
+              return h.script_ended() ? 10 : restarted ? status : 11;
+            }),
+            0);
+  std::string log = door.read("ERROR.LOG");
+  size_t first = log.find("**** DOOR CANNOT WRITE");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("**** DOOR CANNOT WRITE", first + 1), std::string::npos) << log;
+}
+
 }  // namespace
 
 namespace {
