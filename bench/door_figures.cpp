@@ -553,18 +553,18 @@ enum class UpdateKind { Door, DoorWithBulletin, PlainFile };
 void node_updates(const std::string& home, int node, int updates, UpdateKind kind, std::atomic<int>* next_score,
                   int out_fd) {
   Run run;  // the node's own
-  session.home_dir = home;
-  session.local_mode = true;
-  session.crlf = "\r\n";
+  session().home_dir = home;
+  session().local_mode = true;
+  session().crlf = "\r\n";
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;
-  SETLOCAL(&session.local_mode);
-  game.bulletin_path = kind == UpdateKind::DoorWithBulletin ? "TOP10.TXT" : "";
-  game.player_name = "NODE " + std::to_string(node) + " PLAYER";
+  SETLOCAL(&session().local_mode);
+  game().bulletin_path = kind == UpdateKind::DoorWithBulletin ? "TOP10.TXT" : "";
+  game().player_name = "NODE " + std::to_string(node) + " PLAYER";
   int plain = kind == UpdateKind::PlainFile ? ::open((home + "PLAIN.SCR").c_str(), O_RDWR | O_CLOEXEC) : -1;
   std::vector<double> ms;
   for (int u = 1; u <= updates; ++u) {
-    game.player_score = ++*next_score;
+    game().player_score = ++*next_score;
     auto start = Clock::now();
     if (kind == UpdateKind::PlainFile) {
       struct flock fl {};

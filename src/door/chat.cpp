@@ -28,35 +28,35 @@ bool erases(int16_t ch) { return ch == key::kBackspace || ch == key::kRubout; }
 // earlier line can come back with it. A line without a blank has no word
 // yet: its first word is not moved, its overflowing character alone is.
 void follow_the_line() {
-  const std::string& shown = session.chat_shown;
-  session.chat_column = static_cast<int16_t>(shown.size());
-  session.chat_line = std::string(kChatLineLength, ' ');
+  const std::string& shown = session().chat_shown;
+  session().chat_column = static_cast<int16_t>(shown.size());
+  session().chat_line = std::string(kChatLineLength, ' ');
   size_t blank = shown.rfind(' ');
   if (blank == std::string::npos) {
-    session.chat_word_pos = 0;
+    session().chat_word_pos = 0;
     return;
   }
   std::string word = shown.substr(blank + 1);
-  session.chat_line.replace(0, word.size(), word);
-  session.chat_word_pos = static_cast<int16_t>(word.size() + 1);
+  session().chat_line.replace(0, word.size(), word);
+  session().chat_word_pos = static_cast<int16_t>(word.size() + 1);
 }
 
 void show(int16_t ch) {
   SENDTEXT(std::string(1, static_cast<char>(ch)));
-  session.chat_shown += static_cast<char>(ch);
+  session().chat_shown += static_cast<char>(ch);
   follow_the_line();
 }
 
 void erase_last() {
-  if (session.chat_shown.empty()) return;
+  if (session().chat_shown.empty()) return;
   erase_chars(1);
-  session.chat_shown.pop_back();
+  session().chat_shown.pop_back();
   follow_the_line();
 }
 
 void end_line() {
   SENDTEXT("\r\n");
-  session.chat_shown.clear();
+  session().chat_shown.clear();
   follow_the_line();
   more_prompt();
 }
@@ -64,20 +64,20 @@ void end_line() {
 // The line is full: the word being typed moves to a new line with the
 // character that did not fit, which has not been shown yet.
 void wrap_with(int16_t ch) {
-  std::string word = session.chat_word_pos > 0 ? session.chat_line.substr(0, session.chat_word_pos - 1) : "";
+  std::string word = session().chat_word_pos > 0 ? session().chat_line.substr(0, session().chat_word_pos - 1) : "";
   word += static_cast<char>(ch);
-  session.chat_line = word + std::string(kChatLineLength - word.size(), ' ');
-  session.chat_word_pos = static_cast<int16_t>(word.size() + 1);
+  session().chat_line = word + std::string(kChatLineLength - word.size(), ' ');
+  session().chat_word_pos = static_cast<int16_t>(word.size() + 1);
   WRAPWORD();
-  session.chat_shown = word;
+  session().chat_shown = word;
   follow_the_line();
 }
 
 void greet() {
   ansi_print(ansi::kBrightCyan);
   // The replaced name stays for the rest of the run (the shell notice uses it).
-  if (session.sysop_name.empty()) session.sysop_name = " the Sysop...";
-  color_print(session.crlf + session.crlf + "Hi, This is " + session.sysop_name + session.crlf, kBell, kEndLine);
+  if (session().sysop_name.empty()) session().sysop_name = " the Sysop...";
+  color_print(session().crlf + session().crlf + "Hi, This is " + session().sysop_name + session().crlf, kBell, kEndLine);
 }
 
 // The sysop's burst, in bright green. poll_key serves the modem first, so a
@@ -115,8 +115,8 @@ int16_t caller_burst() {
 }  // namespace
 
 void DOCHAT() {
-  session.chat_active = true;
-  session.chat_shown.clear();
+  session().chat_active = true;
+  session().chat_shown.clear();
   follow_the_line();
   TIMCRED(1);
   greet();
@@ -134,22 +134,22 @@ void DOCHAT() {
     // Nobody typed: block until either side has input instead of spinning.
     if (!typed) wait_for_key();
   } while (!ends_chat(last));
-  session.chat_active = false;
-  session.last_key_seconds = GETTIME();
+  session().chat_active = false;
+  session().last_key_seconds = GETTIME();
   TIMCRED(0);
   ansi_print(ansi::kBrightYellow);
-  session.chat_line.clear();
-  session.chat_shown.clear();
+  session().chat_line.clear();
+  session().chat_shown.clear();
 }
 
 void chat_char(int16_t& ch) {
   // A blank at the end of a full line ends the line instead of showing.
-  if (ch == ' ' && session.chat_column >= kWrapColumn) ch = key::kEnter;
+  if (ch == ' ' && session().chat_column >= kWrapColumn) ch = key::kEnter;
   if (erases(ch))
     erase_last();
   else if (ch == key::kEnter)
     end_line();
-  else if (session.chat_column >= kWrapColumn)
+  else if (session().chat_column >= kWrapColumn)
     wrap_with(ch);
   else
     show(ch);

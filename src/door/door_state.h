@@ -79,6 +79,7 @@ class DoorState : public InForce<DoorState> {
   // The call, for the run that follows this one.
   DoorCall hand_on() { return std::move(call); }
 
+  Session session;
   DoorCall call;
   // door/status.cpp: when the status line's clock was last drawn.
   struct StatusClock {
@@ -92,5 +93,6 @@ class DoorState : public InForce<DoorState> {
   const ShellTerminal* shell_terminal;
 };
 
-// The door state of the run in force.
+// The door state of the run in force, and its session record.
 inline DoorState& door_state() { return DoorState::in_force(); }
+inline Session& session() { return door_state().session; }

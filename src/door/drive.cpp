@@ -28,21 +28,21 @@ void CHDRIVE(const std::string& path) {
 }
 
 void WRAPWORD() {
-  session.erase_text = "\b \b";
-  if (session.chat_word_pos <= 0) session.chat_word_pos = 1;
-  size_t at = static_cast<size_t>(session.chat_word_pos);
-  if (session.chat_line.size() < at) session.chat_line.resize(at, ' ');
-  session.chat_line[at - 1] = ' ';
+  session().erase_text = "\b \b";
+  if (session().chat_word_pos <= 0) session().chat_word_pos = 1;
+  size_t at = static_cast<size_t>(session().chat_word_pos);
+  if (session().chat_line.size() < at) session().chat_line.resize(at, ' ');
+  session().chat_line[at - 1] = ' ';
   // The character that overflowed the line was stored but never echoed.
-  int shown = std::max(session.chat_word_pos - 2, 0);
-  for (int i = 0; i < shown; ++i) SENDTEXT(session.erase_text);
-  if (session.chat_word_pos != 1) {
-    session.chat_line = trim_right(session.chat_line);
-    SENDTEXT(session.crlf);
-    SENDTEXT(session.chat_line);
-    session.page_lines = static_cast<int16_t>(session.page_lines + 1);
+  int shown = std::max(session().chat_word_pos - 2, 0);
+  for (int i = 0; i < shown; ++i) SENDTEXT(session().erase_text);
+  if (session().chat_word_pos != 1) {
+    session().chat_line = trim_right(session().chat_line);
+    SENDTEXT(session().crlf);
+    SENDTEXT(session().chat_line);
+    session().page_lines = static_cast<int16_t>(session().page_lines + 1);
   }
-  session.chat_column = static_cast<int16_t>(shown);
-  session.chat_word_pos = 0;
-  session.chat_line = std::string(kChatLineLength, ' ');
+  session().chat_column = static_cast<int16_t>(shown);
+  session().chat_word_pos = 0;
+  session().chat_line = std::string(kChatLineLength, ' ');
 }

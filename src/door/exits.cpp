@@ -12,12 +12,12 @@
 
 void LEAVE(int exit_status) {
   ansi_print(ansi::kCyan);
-  if (!session.exit_banner.empty()) {
+  if (!session().exit_banner.empty()) {
     // "``}": a line end, then bright white for whatever the BBS shows next.
-    color_print(session.exit_banner + "``}", kNoBell, kEndLine);
+    color_print(session().exit_banner + "``}", kNoBell, kEndLine);
     WAIT(3);
   }
-  if (!session.local_mode) COMCLOSE();
+  if (!session().local_mode) COMCLOSE();
   hw::close_all_files();
   SETCURSOR(0);
   throw ProgramEnd{exit_status};
@@ -28,8 +28,8 @@ void LEAVE(int exit_status) {
 void CARRIER() {
   COMCLOSE();
   // From here on nothing goes to the modem: the message is the sysop's.
-  session.local_mode = true;
-  std::string crlf = session.crlf.empty() ? "\r\n" : session.crlf;
+  session().local_mode = true;
+  std::string crlf = session().crlf.empty() ? "\r\n" : session().crlf;
   SENDTEXT(crlf + crlf + "* Lost Carrier *" + crlf + crlf);
   hw::close_all_files();
   throw ProgramEnd{};

@@ -33,13 +33,13 @@ int16_t return_to_bbs() {
   // caller's screen, and what follows scrolls the frame up.
   if (door_messages_taken_over()) GOTOXY(hw::kWindowRows, 1);
   ansi_print(ansi::kBrightRed);
-  color_print(session.crlf + session.crlf + "Returning You To The BBS", kBell, kEndLine);
+  color_print(session().crlf + session().crlf + "Returning You To The BBS", kBell, kEndLine);
   WAIT(2);
   LEAVE();
 }
 
 int16_t start_chat() {
-  if (session.chat_active) return 0;
+  if (session().chat_active) return 0;
   ++input().breaks;
   DOCHAT();
   return key::kEnter;
@@ -58,12 +58,12 @@ int16_t status_view(int16_t view) {
 }
 
 int16_t more_time() {
-  session.time_adjust = static_cast<int16_t>(session.time_adjust + 5);
+  session().time_adjust = static_cast<int16_t>(session().time_adjust + 5);
   return 0;
 }
 
 int16_t less_time() {
-  session.time_adjust = static_cast<int16_t>(session.time_adjust - 5);
+  session().time_adjust = static_cast<int16_t>(session().time_adjust - 5);
   return 0;
 }
 
@@ -85,7 +85,7 @@ constexpr SysopKey kSysopKeys[] = {
 };
 
 int16_t fold(int code) {
-  if (!session.chat_active && code >= 'a' && code <= 'z') return static_cast<int16_t>(code - 32);
+  if (!session().chat_active && code >= 'a' && code <= 'z') return static_cast<int16_t>(code - 32);
   return static_cast<int16_t>(code);
 }
 
@@ -168,7 +168,7 @@ bool pause_over() {
 int16_t caller_key() {
   InputState& in = input();
   in.last_pass_took_a_caller_byte = false;
-  if (session.local_mode) return 0;
+  if (session().local_mode) return 0;
   for (;;) {
     if (std::optional<int16_t> k = in.caller_keys.next()) return fold(*k);
     if (COMEMPTY() != 0) {
@@ -223,7 +223,7 @@ bool plain(int b) { return b >= 32 && b <= 126 && b != CallerKeys::kEscape; }
 // with its carrier test. The sysop's keyboard is looked at before each
 // block, and a waiting key goes first.
 void take_plain_block(std::string& field, size_t& position) {
-  if (session.local_mode || !input().caller_keys.idle() || hw::comm_buffered() == 0) return;
+  if (session().local_mode || !input().caller_keys.idle() || hw::comm_buffered() == 0) return;
   if (KEYREADY() != 0) return;
   char echo[hw::kReceiveBufferSize];
   size_t echoed = 0;
@@ -270,7 +270,7 @@ void edit_line(std::string& field, FieldScreen* screen) {
       ansi_print(ansi::kBrightWhite);
     });
   for (bool first = true;; first = false) {
-    if (first || !inside_a_burst()) session.last_key_seconds = GETTIME();
+    if (first || !inside_a_burst()) session().last_key_seconds = GETTIME();
     int breaks_before = input().breaks;
     int16_t k;
     while ((k = poll_key()) == 0) {

@@ -36,35 +36,35 @@ bool continues(int16_t k) {
 }  // namespace
 
 void more_prompt() {
-  session.page_lines = static_cast<int16_t>(session.page_lines + 1);
+  session().page_lines = static_cast<int16_t>(session().page_lines + 1);
   int waiting = KEYREADY();
   if (waiting != 0 && served_at_line_end(waiting)) poll_key();
-  if (session.page_length > session.page_lines) return;
-  session.page_lines = 0;
-  if (session.page_length == 0) {
+  if (session().page_length > session().page_lines) return;
+  session().page_lines = 0;
+  if (session().page_length == 0) {
     // Without a page length every line end is a page boundary, and
     // type-ahead is thrown away, a whole key at a time; only Ctrl-K or
     // Ctrl-X keeps the caller awake.
     int last = 0;
     if (KEYPEEK() != 0) {
       if (KEYREADY() != 0) last = KEYREAD();
-      if (!session.local_mode && COMEMPTY() == 0) last = next_caller_key();
+      if (!session().local_mode && COMEMPTY() == 0) last = next_caller_key();
     }
     if (last != hw::key::kCtrlK && last != hw::key::kCtrlX) return;
   }
-  session.last_key_seconds = GETTIME();
+  session().last_key_seconds = GETTIME();
 }
 
 void press_any_key() {
-  color_print(session.ansi_mode == 1 ? kPromptAnsi : kPromptPlain, kNoBell, kSameLine);
-  session.last_key_seconds = GETTIME();
+  color_print(session().ansi_mode == 1 ? kPromptAnsi : kPromptPlain, kNoBell, kSameLine);
+  session().last_key_seconds = GETTIME();
   for (;;) {
     idle_check();
     int16_t k = poll_key();
     if (continues(k)) break;
     if (k == 0) wait_for_key();
   }
-  if (session.ansi_mode == 1)
+  if (session().ansi_mode == 1)
     ansi_print(std::string("\x1b[57D") + ansi::kEraseLineEnd);  // back over the prompt
   else
     erase_chars(57);

@@ -96,16 +96,16 @@ std::string expand_markup(std::string_view source, bool ansi) {
 void color_print(std::string_view text, int16_t bell, int16_t line_end) {
   // Most texts hold no markup: they are sent as they are, with no copy made.
   if (has_markup(text))
-    SENDTEXT(expand_markup(text, session.ansi_mode == 1));
+    SENDTEXT(expand_markup(text, session().ansi_mode == 1));
   else
     SENDTEXT(text);
   if (line_end == kEndLine) new_lines(1);
-  if (bell == kBell && !session.local_mode) SENDCHAR(7);
+  if (bell == kBell && !session().local_mode) SENDCHAR(7);
   send_what_waits(SendUntil::LessThanAPiece);
 }
 
 void ansi_print(std::string_view text) {
-  if (session.ansi_mode == 1) SENDTEXT(text);
+  if (session().ansi_mode == 1) SENDTEXT(text);
 }
 
 void new_lines(int16_t count) {
@@ -113,7 +113,7 @@ void new_lines(int16_t count) {
   // the largest and write thousands of line ends instead of one.
   int remaining = count;
   do {
-    SENDTEXT(session.crlf);
+    SENDTEXT(session().crlf);
     send_what_waits(SendUntil::LessThanAPiece);
     more_prompt();
   } while (--remaining > 0);
@@ -134,12 +134,12 @@ void erase_chars(int16_t count) {
 // by the form feed already, shows the same.
 void clear_screen() {
   CLEARWINDOW();
-  if (session.local_mode) return;
-  if (session.ansi_mode == 1)
-    SENDRAW(session.ansi_cls + ansi::kCursorHome);
-  else if (session.mono_layout)
+  if (session().local_mode) return;
+  if (session().ansi_mode == 1)
+    SENDRAW(session().ansi_cls + ansi::kCursorHome);
+  else if (session().mono_layout)
     SENDRAW(std::string(ansi::kClearScreen) + ansi::kCursorHome);
-  else if (session.plain_layout)
+  else if (session().plain_layout)
     SENDRAW(std::string("\f") + ansi::kClearScreen + ansi::kCursorHome);
   else
     SENDCHAR(12);

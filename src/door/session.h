@@ -1,6 +1,7 @@
 // The session record: the one block of state every module of the door shares.
 // Filled by initialize() and the drop-file readers, then read and updated by the
-// terminal I/O on every call. There is exactly one instance, `session`.
+// terminal I/O on every call. Each run of the door has its own, in its door
+// state; `session()` is the record of the run in force (door/door_state.h).
 #pragma once
 
 #include <cstdint>
@@ -94,4 +95,5 @@ struct Session {
   std::string ansi_cls;
 };
 
-extern Session session;
+// session() itself, with the door state that holds the record.
+#include "door/door_state.h"  // IWYU pragma: export

@@ -43,7 +43,7 @@ int16_t dos_shell() {
     return 0;
   }
   TIMCRED(1);
-  color_print(session.crlf + session.crlf + session.sysop_name + " Has Exited To Dos, Please Wait ...", kBell,
+  color_print(session().crlf + session().crlf + session().sysop_name + " Has Exited To Dos, Please Wait ...", kBell,
               kEndLine);
   std::string directory = CURDIR();
   std::string program = shell_program();
@@ -60,8 +60,8 @@ int16_t dos_shell() {
   CLEARALL();
   STATUS(0);
   if (!failure.empty()) door_message("The shell " + program + " could not be started: " + failure + "\r\n", true);
-  session.last_key_seconds = GETTIME();
+  session().last_key_seconds = GETTIME();
   TIMCRED(0);
-  color_print(session.crlf + "I'm Back!", kBell, kEndLine);
+  color_print(session().crlf + "I'm Back!", kBell, kEndLine);
   return hw::key::kEnter;
 }

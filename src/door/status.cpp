@@ -32,19 +32,19 @@ std::string right(const std::string& text, size_t width) {
 int16_t cursor_at(int row, int col) { return static_cast<int16_t>((row - 1) * 256 + (col - 1)); }
 
 // "[ title ]" in 25 columns; a long title is cut so the brackets stay.
-std::string title_field() { return left("[ " + session.door_title.substr(0, 21) + " ]", 25); }
+std::string title_field() { return left("[ " + session().door_title.substr(0, 21) + " ]", 25); }
 
 std::string caller_row() {
-  std::string speed = session.local_mode ? "Local" : std::to_string(session.caller_baud);
-  return right(std::to_string(session.node_number), 2) + " (" + right(speed, 6) + ") " +
-         left(session.user_name, 30) + title_field() + left(session.start_clock, 5) + "  " +
-         left(session.clock_text, 5);
+  std::string speed = session().local_mode ? "Local" : std::to_string(session().caller_baud);
+  return right(std::to_string(session().node_number), 2) + " (" + right(speed, 6) + ") " +
+         left(session().user_name, 30) + title_field() + left(session().start_clock, 5) + "  " +
+         left(session().clock_text, 5);
 }
 
 std::string counters_row() {
-  return " " + session.last_call_date + "  TO =" + number_text(session.times_on) + "    Level =" +
-         number_text(session.security_level) + "    U =" + number_text(session.uploads) + "    D =" +
-         number_text(session.downloads) + "      [End]=Keys";
+  return " " + session().last_call_date + "  TO =" + number_text(session().times_on) + "    Level =" +
+         number_text(session().security_level) + "    U =" + number_text(session().uploads) + "    D =" +
+         number_text(session().downloads) + "      [End]=Keys";
 }
 
 std::string keys_row_1() { return "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat"; }
@@ -55,13 +55,13 @@ std::string keys_row_2() {
 }
 
 std::string address_row() {
-  return " " + left(session.user_city, 29) + "   Home : " + session.home_phone + "   Bus : " + session.work_phone;
+  return " " + left(session().user_city, 29) + "   Home : " + session().home_phone + "   Bus : " + session().work_phone;
 }
 
 // The password itself is never shown: one asterisk stands for each character.
 std::string account_row() {
-  return " Pwrd : " + left(std::string(session.user_password.size(), '*'), 12) + "     Subscription : " +
-         session.expiry_date + "       Page :" + number_text(session.page_length);
+  return " Pwrd : " + left(std::string(session().user_password.size(), '*'), 12) + "     Subscription : " +
+         session().expiry_date + "       Page :" + number_text(session().page_length);
 }
 
 // WRITEAT neither wraps nor scrolls: a row is cut at the screen's edge.
@@ -76,8 +76,8 @@ DoorState::StatusClock& refresh() { return door_state().status_clock; }
 }  // namespace
 
 void STATUS(int16_t view) {
-  if (session.bbs_type == "LOCAL") return;
-  session.clock_text = clock_hhmm();
+  if (session().bbs_type == "LOCAL") return;
+  session().clock_text = clock_hhmm();
   int16_t cursor = GETCURSOR();
   hw::local_screen().clear_rows(kFirstRow, kSecondRow, kStatusAttr);
   if (view == 0) {
@@ -90,7 +90,7 @@ void STATUS(int16_t view) {
     write_row(kFirstRow, address_row());
     write_row(kSecondRow, account_row());
   }
-  session.status_user_shown = view == 0;
+  session().status_user_shown = view == 0;
   SETCURSOR(cursor);
 }
 
@@ -103,12 +103,12 @@ void clock_update() {
     clock = DoorState::StatusClock{true, now};
     return;
   }
-  if (!session.status_user_shown) return;
+  if (!session().status_user_shown) return;
   if (seconds_between(clock.last, now) < kClockRefreshSeconds) return;
   clock.last = GETTIME();
-  session.clock_text = clock_hhmm();
+  session().clock_text = clock_hhmm();
   int16_t cursor = GETCURSOR();
   SETCURSOR(cursor_at(kFirstRow, kClockColumn));
-  WRITEAT(session.clock_text);
+  WRITEAT(session().clock_text);
   SETCURSOR(cursor);
 }

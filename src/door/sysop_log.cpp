@@ -20,9 +20,9 @@ std::string two_digits(int n) {
 }
 
 bool append_to_error_log(const std::string& report) {
-  if (session.home_dir.empty()) return false;
+  if (session().home_dir.empty()) return false;
   int n = hw::free_file_number();
-  std::string path = session.home_dir + "ERROR.LOG";
+  std::string path = session().home_dir + "ERROR.LOG";
   bool new_log = !hw::owner_of(path);
   try {
     hw::file_open(n, path, hw::FileMode::Append);
@@ -40,8 +40,8 @@ bool append_to_error_log(const std::string& report) {
 
 bool log_for_sysop(const std::string& report) {
   if (append_to_error_log(report)) return true;
-  std::string where = session.home_dir.empty() ? std::string("the door directory is not known")
-                                               : session.home_dir + "ERROR.LOG cannot be written";
+  std::string where = session().home_dir.empty() ? std::string("the door directory is not known")
+                                               : session().home_dir + "ERROR.LOG cannot be written";
   std::string text = "trovell: " + where + "; the report follows.\n" + report + "\n";
   std::erase(text, '\r');
   hw::write_standard_error(text, door_state().caller_on_stdio);

@@ -62,20 +62,20 @@ int32_t seconds_between(int32_t earlier, int32_t later) {
 
 void keep_call_clock() {
   time_state().kept_call_clock =
-      TimeState::CallClock{session.start_seconds, session.start_clock, session.time_adjust, session.time_warning};
+      TimeState::CallClock{session().start_seconds, session().start_clock, session().time_adjust, session().time_warning};
 }
 
 void start_call_clock() {
   std::optional<TimeState::CallClock>& kept_call_clock = time_state().kept_call_clock;
   if (!kept_call_clock) {
-    session.start_seconds = GETTIME();
-    session.start_clock = clock_hhmm();
+    session().start_seconds = GETTIME();
+    session().start_clock = clock_hhmm();
     return;
   }
-  session.start_seconds = kept_call_clock->start_seconds;
-  session.start_clock = kept_call_clock->start_clock;
-  session.time_adjust = kept_call_clock->time_adjust;
-  session.time_warning = kept_call_clock->time_warning;
+  session().start_seconds = kept_call_clock->start_seconds;
+  session().start_clock = kept_call_clock->start_clock;
+  session().time_adjust = kept_call_clock->time_adjust;
+  session().time_warning = kept_call_clock->time_warning;
   kept_call_clock.reset();
 }
 
@@ -103,31 +103,31 @@ void WAIT(int16_t seconds) {
 }
 
 void time_check() {
-  if (session.bbs_type == "LOCAL" || session.chat_active) return;
-  if (!session.local_mode && session.time_warning == TimeWarning::NotArmed)
-    session.time_warning = TimeWarning::Armed;
-  session.clock_now = GETTIME();
-  double used = seconds_between(session.start_seconds, session.clock_now) / 60.0;
-  session.minutes_left = to_int16((session.minutes_granted + session.time_adjust) - used);
-  if (session.minutes_left <= 0) {
+  if (session().bbs_type == "LOCAL" || session().chat_active) return;
+  if (!session().local_mode && session().time_warning == TimeWarning::NotArmed)
+    session().time_warning = TimeWarning::Armed;
+  session().clock_now = GETTIME();
+  double used = seconds_between(session().start_seconds, session().clock_now) / 60.0;
+  session().minutes_left = to_int16((session().minutes_granted + session().time_adjust) - used);
+  if (session().minutes_left <= 0) {
     ansi_print(ansi::kBrightRed);
-    SENDTEXT(session.expired_text);
+    SENDTEXT(session().expired_text);
     ansi_print(ansi::kBrightYellow);
     LEAVE();
   }
   // Once a run, in whatever colour is current, and not a line of the pager.
-  if (session.minutes_left <= kWarningMinutes && session.time_warning == TimeWarning::Armed) {
-    session.time_warning = TimeWarning::Given;
-    door_message(session.warn_text);
+  if (session().minutes_left <= kWarningMinutes && session().time_warning == TimeWarning::Armed) {
+    session().time_warning = TimeWarning::Given;
+    door_message(session().warn_text);
   }
 }
 
 void idle_check() {
-  if (session.bbs_type == "LOCAL") return;
-  session.clock_now = GETTIME();
-  if (seconds_between(session.last_key_seconds, session.clock_now) > kIdleLimitSeconds) {
+  if (session().bbs_type == "LOCAL") return;
+  session().clock_now = GETTIME();
+  if (seconds_between(session().last_key_seconds, session().clock_now) > kIdleLimitSeconds) {
     ansi_print(ansi::kBrightRed);
-    color_print(session.crlf + session.crlf + "No response in 4 minutes...", kBell, kEndLine);
+    color_print(session().crlf + session().crlf + "No response in 4 minutes...", kBell, kEndLine);
     ansi_print(ansi::kBrightYellow);
     WAIT(2);
     LEAVE();
@@ -147,10 +147,10 @@ void TIMCRED(int16_t flag) {
   credits.pop_back();
   // The minutes of periods inside this one are already back; this period
   // gives back its whole time as if they had not been, so nothing counts twice.
-  int16_t before = session.time_adjust;
+  int16_t before = session().time_adjust;
   double minutes = seconds_between(c.start, GETTIME()) / 60.0;
-  session.time_adjust = to_int16((before - c.minutes_given_inside) + minutes);
+  session().time_adjust = to_int16((before - c.minutes_given_inside) + minutes);
   if (!credits.empty())
-    credits.back().minutes_given_inside += session.time_adjust - before + c.minutes_given_inside;
+    credits.back().minutes_given_inside += session().time_adjust - before + c.minutes_given_inside;
   time_check();
 }

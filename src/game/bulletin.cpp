@@ -144,8 +144,8 @@ std::string score_bulletin(const ScoreTable& table, BulletinForm form, std::stri
 namespace {
 
 std::string bulletin_full_path() {
-  const std::string& path = game.bulletin_path;
-  return path[0] == '/' ? path : session.home_dir + path;
+  const std::string& path = game().bulletin_path;
+  return path[0] == '/' ? path : session().home_dir + path;
 }
 
 // TROVELL/BULLETIN.SEQ, beside the score file: the sequence of the table
@@ -156,7 +156,7 @@ constexpr int64_t kTableSequenceAt = 0;
 constexpr int64_t kShownSequenceAt = 22;
 constexpr size_t kSequenceDigits = 20;
 
-std::string sequence_path() { return session.home_dir + "TROVELL/BULLETIN.SEQ"; }
+std::string sequence_path() { return session().home_dir + "TROVELL/BULLETIN.SEQ"; }
 
 uint64_t read_sequence(int number, int64_t at) {
   std::string text = hw::file_read_at(number, at, kSequenceDigits);
@@ -267,7 +267,7 @@ uint64_t write_while_holding(const SequenceFile& sequences, TableCopy copy) {
 }  // namespace
 
 TableSequence::TableSequence() {
-  if (game.bulletin_path.empty()) return;
+  if (game().bulletin_path.empty()) return;
   number_ = hw::free_file_number();
   open_sequence_file(number_);
 }
@@ -288,7 +288,7 @@ uint64_t TableSequence::raise() {
 // the table again before it lets go and once more after, so the newest table
 // is always the one written last.
 void write_score_bulletin(const TableCopy& copy, const TableSequence& sequence) {
-  if (game.bulletin_path.empty() || sequence.number() == 0) return;
+  if (game().bulletin_path.empty() || sequence.number() == 0) return;
   try {
     SequenceFile sequences(sequence.number());
     TableCopy next = copy;
@@ -312,7 +312,7 @@ void write_score_bulletin(const TableCopy& copy, const TableSequence& sequence) 
 // puts it right. A bulletin older than the table (one changed while the
 // bulletin was off, or by hand) is written again too.
 void refresh_score_bulletin() {
-  if (game.bulletin_path.empty()) return;
+  if (game().bulletin_path.empty()) return;
   try {
     SequenceFile sequences;
     // A node writing the bulletin now writes the newest table: no start

@@ -27,13 +27,13 @@ std::string two_digits(int n) {
 }
 
 std::string build_report(int number) {
-  const std::string& b = session.crlf;
+  const std::string& b = session().crlf;
   std::string report = "**** ERROR " + std::string(64, '*') + b;
-  report += session.door_title + " reports Kestrel error" + number_text(number);
+  report += session().door_title + " reports Kestrel error" + number_text(number);
   if (const char* text = error_message(number)) report += std::string(" (") + text + ")";
-  if (!session.routine_name.empty()) {
+  if (!session().routine_name.empty()) {
     hw::LocalTime t = hw::clock().local_now();
-    report += b + "occured in program subroutine [ " + session.routine_name + " ] on " + two_digits(t.month) + "-" +
+    report += b + "occured in program subroutine [ " + session().routine_name + " ] on " + two_digits(t.month) + "-" +
               two_digits(t.day) + "-" + std::to_string(t.year) + " at " + two_digits(t.hour) + ":" +
               two_digits(t.minute) + ":" + two_digits(t.second) + "." + b;
   } else {
@@ -83,7 +83,7 @@ bool show_report(const std::string& report) {
 }  // namespace
 
 void error_handler(const RunTimeError& failure) {
-  session.crlf = "\n\r";
+  session().crlf = "\n\r";
   CLEARWINDOW();
   std::string report = build_report(failure.number);
   // A failure before the caller's line was opened is a door that could not
@@ -94,10 +94,10 @@ void error_handler(const RunTimeError& failure) {
   append_to_log(report);
   if (!line_kept) throw ProgramEnd{};
   if (starting && tell_caller_door_unavailable("an error stopped it while starting")) throw ProgramEnd{};
-  if (session.local_mode && hw::local_keyboard_present())
+  if (session().local_mode && hw::local_keyboard_present())
     wait_for_local_enter();
   else
     WAIT(5);
-  if (!session.local_mode) COMCLOSE();
+  if (!session().local_mode) COMCLOSE();
   throw ProgramEnd{};
 }

@@ -42,17 +42,17 @@ double uniform() { return static_cast<double>(Run::in_force().shuffle()) / 42949
 // Positions 1 to n + 1 - i of the pool hold the records not yet drawn; each
 // draw takes one of them and refills its place with the last one in play.
 void shuffle_questions() {
-  int n = game.question_count;
-  if (game.question_order.size() < static_cast<size_t>(n) + 1) game.question_order.resize(n + 1);
-  if (game.question_pool.size() < static_cast<size_t>(n) + 1) game.question_pool.resize(n + 1);
+  int n = game().question_count;
+  if (game().question_order.size() < static_cast<size_t>(n) + 1) game().question_order.resize(n + 1);
+  if (game().question_pool.size() < static_cast<size_t>(n) + 1) game().question_pool.resize(n + 1);
   seed_shuffle();
-  for (int i = 1; i <= n; ++i) game.question_pool[i] = static_cast<float>(i);
+  for (int i = 1; i <= n; ++i) game().question_pool[i] = static_cast<float>(i);
   for (int i = 1; i <= n; ++i) {
     int in_play = n + 1 - i;
     int r = static_cast<int>(in_play * uniform()) + 1;
     if (r > in_play) r = in_play;
-    game.question_order[i] = game.question_pool[r];
-    game.question_pool[r] = game.question_pool[in_play];
+    game().question_order[i] = game().question_pool[r];
+    game().question_pool[r] = game().question_pool[in_play];
   }
 }
 
@@ -87,7 +87,7 @@ struct Quiz {
 
   void count(Answer a) {
     if (a == Answer::Right)
-      ++game.player_score;
+      ++game().player_score;
     else
       ++misses;
   }
@@ -103,14 +103,14 @@ Answer ask(const std::string& answer, FieldScreen& screen) {
 
 void take_category(Quiz& q) {
   // Any other letter leaves the category of the question before.
-  const std::string& type = game.question_record.work_type;
+  const std::string& type = game().question_record.work_type;
   if (type == "M") q.category = "Movie     ";
   if (type == "R") q.category = "Radio     ";
   if (type == "S") q.category = "Stage     ";
   if (type == "T") q.category = "Television";
 }
 
-std::string score_text() { return number_text(game.player_score); }
+std::string score_text() { return number_text(game().player_score); }
 
 void show_score_in_frame() {
   GOTOXY(10, 61);
@@ -121,7 +121,7 @@ void show_score_in_frame() {
 void show_question_in_frame(const Quiz& q) {
   ansi_print(ansi::kBrightYellow);
   GOTOXY(8, 26);
-  color_print(game.question_record.character, kNoBell, kEndLine);
+  color_print(game().question_record.character, kNoBell, kEndLine);
   GOTOXY(10, 26);
   color_print(q.category, kNoBell, kEndLine);
   GOTOXY(10, 48);
@@ -129,7 +129,7 @@ void show_question_in_frame(const Quiz& q) {
   color_print(number_text(static_cast<long>(q.number)), kNoBell, kEndLine);
   GOTOXY(10, 61);
   ansi_print(ansi::kBrightWhite);
-  color_print(score_text() + session.crlf + session.crlf, kNoBell, kEndLine);
+  color_print(score_text() + session().crlf + session().crlf, kNoBell, kEndLine);
   GOTOXY(12, 26);
   color_print(std::string(25, ' '), kNoBell, kSameLine);
   GOTOXY(12, 26);
@@ -160,7 +160,7 @@ void show_type_quit() {
 int field_row(const Quiz& q) { return q.asking_title ? kTitleRow : kActorRow; }
 
 // For what only the sysop's screen gets: the colour the caller's would get.
-std::string colour(const char* sequence) { return session.ansi_mode == 1 ? sequence : ""; }
+std::string colour(const char* sequence) { return session().ansi_mode == 1 ? sequence : ""; }
 
 // The door's message on one line of the frame: its line ends dropped, centred.
 std::string note_line(const std::string& text) {
@@ -203,7 +203,7 @@ void cursor_back(int row, int col, bool sysop_only) {
 // was typed in it.
 void redraw_frame(Quiz& q, const std::string& typed) {
   clear_screen();
-  color_print(session.ansi_mode == 1 ? game.play_frame_color : game.play_frame_mono, kNoBell, kSameLine);
+  color_print(session().ansi_mode == 1 ? game().play_frame_color : game().play_frame_mono, kNoBell, kSameLine);
   // The cell keeps the frame's greeting until the first question is done.
   if (q.number > 1) show_type_quit();
   show_question_in_frame(q);
@@ -301,16 +301,16 @@ std::string plain_prompt(const char* label, const std::string& answer) {
 void show_question_plain(const Quiz& q) {
   clear_screen();
   ansi_print(ansi::kBrightYellow);
-  color_print("Type QUIT to end the Quiz..." + session.crlf, kNoBell, kEndLine);
+  color_print("Type QUIT to end the Quiz..." + session().crlf, kNoBell, kEndLine);
   color_print("Character: ", kNoBell, kSameLine);
-  color_print(game.question_record.character, kNoBell, kEndLine);
+  color_print(game().question_record.character, kNoBell, kEndLine);
   color_print("Category : ", kNoBell, kSameLine);
   color_print(q.category, kNoBell, kEndLine);
   color_print("Question :", kNoBell, kSameLine);
   color_print(number_text(static_cast<long>(q.number)), kNoBell, kEndLine);
   // The score before this question; the next question shows the new one.
   color_print("Score    :", kNoBell, kSameLine);
-  color_print(number_text(q.score_before) + session.crlf + session.crlf, kNoBell, kEndLine);
+  color_print(number_text(q.score_before) + session().crlf + session().crlf, kNoBell, kEndLine);
 }
 
 const char* const kActorLabel = "Actor    : ";
@@ -344,7 +344,7 @@ FieldScreen plain_field(Quiz& q) {
     }
     // The caller saw nothing: only the sysop's screen needs the prompt again.
     std::string prompt = q.asking_title ? plain_prompt(kTitleLabel, q.title) : plain_prompt(kActorLabel, q.actor);
-    hw::write_local(text + expand_markup(prompt, session.ansi_mode == 1) + typed);
+    hw::write_local(text + expand_markup(prompt, session().ansi_mode == 1) + typed);
   };
   return f;
 }
@@ -368,12 +368,12 @@ bool ask_plain(Quiz& q) {
 }
 
 void quiz_over(Quiz& q) {
-  if (game.display_mode != 1) GOTOXY(21, 25);
+  if (game().display_mode != 1) GOTOXY(21, 25);
   ansi_print(ansi::kBrightRed);
-  if (session.ansi_mode == 1) color_print(ansi::kBlink, kNoBell, kSameLine);
-  if (game.display_mode == 1) new_lines(2);
+  if (session().ansi_mode == 1) color_print(ansi::kBlink, kNoBell, kSameLine);
+  if (game().display_mode == 1) new_lines(2);
   color_print(kQuizOver, kBell, kSameLine);
-  if (game.display_mode != 1) {
+  if (game().display_mode != 1) {
     press_enter_in_frame(q, 25 + static_cast<int>(std::string(kQuizOver).size()));
     return;
   }
@@ -384,24 +384,24 @@ void quiz_over(Quiz& q) {
 }  // namespace
 
 void play_game() {
-  session.routine_name = "play.game";
+  session().routine_name = "play.game";
   shuffle_questions();
   Quiz q;
   for (;;) {
     ++q.number;
     // Tested only between questions: both answers of a question are always
     // asked, so the misses may end one above the limit.
-    if (q.misses >= game.game_over_limit || q.number > game.question_count) {
+    if (q.misses >= game().game_over_limit || q.number > game().question_count) {
       quiz_over(q);
       return;
     }
-    read_question(static_cast<int>(game.question_order[static_cast<size_t>(q.number)]));
+    read_question(static_cast<int>(game().question_order[static_cast<size_t>(q.number)]));
     decode();
     take_category(q);
-    q.actor = trim_right(game.question_record.actor);
-    q.title = trim_right(game.question_record.title);
-    q.score_before = game.player_score;
-    if (game.display_mode == 1) {
+    q.actor = trim_right(game().question_record.actor);
+    q.title = trim_right(game().question_record.title);
+    q.score_before = game().player_score;
+    if (game().display_mode == 1) {
       show_question_plain(q);
       if (!ask_plain(q)) return;
     } else {

@@ -7,10 +7,7 @@
 Run::Run(const RunChoices& chosen, RunCall call)
     : choices(chosen),
       door(std::move(call.door), chosen.shell_terminal),
-      told_what_cannot_be_written(call.told_what_cannot_be_written) {
-  session = Session{};
-  game = GameState{};
-}
+      told_what_cannot_be_written(call.told_what_cannot_be_written) {}
 
 RunCall Run::hand_on() {
   keep_call_clock();

@@ -40,16 +40,16 @@ const std::string kEmptyPlace(kRecord, ' ');
 void open_score_file(hw::FileMode mode) { hw::file_open(kScoreFile, score_path(), mode); }
 
 // A file shorter than ten records reads as empty places for the rest.
-void read_table() { game.score_table = score_table_from_bytes(hw::file_read_at(kScoreFile, 0, kRecord * kPlaces)); }
+void read_table() { game().score_table = score_table_from_bytes(hw::file_read_at(kScoreFile, 0, kRecord * kPlaces)); }
 
 // Under the table's exclusive lock. The copy is for the bulletin, which is
 // written once the lock is let go, so that no node waits on the table while
 // another writes and syncs a board's bulletin.
 TableCopy write_table(TableSequence& sequence) {
   std::string bytes;
-  for (int n = 1; n <= kPlaces; ++n) bytes += pad(game.score_table[n], kRecord);
+  for (int n = 1; n <= kPlaces; ++n) bytes += pad(game().score_table[n], kRecord);
   hw::file_write_at(kScoreFile, 0, bytes);
-  return TableCopy{game.score_table, sequence.raise()};
+  return TableCopy{game().score_table, sequence.raise()};
 }
 
 double score_of(const std::string& record) { return text_value(std::string_view(record).substr(50)); }
@@ -70,16 +70,16 @@ std::string score_record(const std::string& name, int32_t score) {
 
 double top_score() {
   double top = 0;
-  for (int n = 1; n <= kPlaces; ++n) top = std::max(top, score_of(game.score_table[n]));
+  for (int n = 1; n <= kPlaces; ++n) top = std::max(top, score_of(game().score_table[n]));
   return top;
 }
 
 // A player owns a place when the whole name field holds their name, as far as
 // the field reaches; a name that merely stands inside another one does not.
 int players_place() {
-  std::string name = trim_right(std::string_view(game.player_name).substr(0, kNameWidth));
+  std::string name = trim_right(std::string_view(game().player_name).substr(0, kNameWidth));
   for (int n = 1; n <= kPlaces; ++n)
-    if (trim_right(std::string_view(game.score_table[n]).substr(0, kNameWidth)) == name) return n;
+    if (trim_right(std::string_view(game().score_table[n]).substr(0, kNameWidth)) == name) return n;
   return 0;
 }
 
@@ -88,7 +88,7 @@ int players_place() {
 int lowest_place() {
   int lowest = kPlaces;
   for (int n = kPlaces - 1; n >= 1; --n)
-    if (score_of(game.score_table[n]) < score_of(game.score_table[lowest])) lowest = n;
+    if (score_of(game().score_table[n]) < score_of(game().score_table[lowest])) lowest = n;
   return lowest;
 }
 
@@ -98,8 +98,8 @@ void sort_table() {
   while (exchanged) {
     exchanged = false;
     for (int n = 1; n < kPlaces; ++n) {
-      if (score_of(game.score_table[n + 1]) > score_of(game.score_table[n])) {
-        std::swap(game.score_table[n], game.score_table[n + 1]);
+      if (score_of(game().score_table[n + 1]) > score_of(game().score_table[n])) {
+        std::swap(game().score_table[n], game().score_table[n + 1]);
         exchanged = true;
       }
     }
@@ -111,17 +111,17 @@ void sort_table() {
 // newcomer starts from the bottom, so the sort leaves them below everyone
 // who already holds the same score. True when the table changed.
 bool enter_player() {
-  if (game.player_score <= 0) return false;
-  std::string record = score_record(game.player_name, game.player_score);
+  if (game().player_score <= 0) return false;
+  std::string record = score_record(game().player_name, game().player_score);
   int own = players_place();
   if (own != 0) {
-    if (game.player_score <= score_of(game.score_table[own])) return false;
-    game.score_table[own] = record;
+    if (game().player_score <= score_of(game().score_table[own])) return false;
+    game().score_table[own] = record;
   } else {
     int lowest = lowest_place();
-    if (game.player_score <= score_of(game.score_table[lowest])) return false;
-    for (int n = lowest; n < kPlaces; ++n) game.score_table[n] = game.score_table[n + 1];
-    game.score_table[kPlaces] = record;
+    if (game().player_score <= score_of(game().score_table[lowest])) return false;
+    for (int n = lowest; n < kPlaces; ++n) game().score_table[n] = game().score_table[n + 1];
+    game().score_table[kPlaces] = record;
   }
   sort_table();
   return true;
@@ -129,13 +129,13 @@ bool enter_player() {
 
 // A local session, or a drop file without a name, has nobody to record the
 // score under.
-bool player_has_a_name() { return !trim_right(game.player_name).empty(); }
+bool player_has_a_name() { return !trim_right(game().player_name).empty(); }
 
 void announce_top_score() {
   ansi_print(ansi::kBrightRed);
   // Blinking on is sent to a plain-text caller too, as it always was.
   color_print(ansi::kBlink, kNoBell, kSameLine);
-  color_print(session.crlf + "     >>>>>>  * NEW TOP SCORE! *  <<<<<<", kBell, kEndLine);
+  color_print(session().crlf + "     >>>>>>  * NEW TOP SCORE! *  <<<<<<", kBell, kEndLine);
   WAIT(3);
 }
 
@@ -145,14 +145,14 @@ std::string place_label(int n) {
 }
 
 void fill_fresh_table() {
-  game.score_table.fill(kEmptyPlace);
-  game.score_table[1] = score_record("MR. TROVELL", 1);
+  game().score_table.fill(kEmptyPlace);
+  game().score_table[1] = score_record("MR. TROVELL", 1);
 }
 
 // The table as the file holds it now. A door that may not make the table
 // (told at its start) shows the fresh one.
 void load_table() {
-  if (!game.scores_kept && !hw::file_readable(score_path())) {
+  if (!game().scores_kept && !hw::file_readable(score_path())) {
     fill_fresh_table();
     return;
   }
@@ -167,7 +167,7 @@ void load_table() {
 }  // namespace
 
 void create_score_file() {
-  session.routine_name = "create.score.file";
+  session().routine_name = "create.score.file";
   fill_fresh_table();
   open_score_file(hw::FileMode::Random);
   // The sysop trying the door as root must not leave the board's user a
@@ -185,13 +185,13 @@ void create_score_file() {
 }
 
 void write_scores() {
-  session.routine_name = "write.scores";
+  session().routine_name = "write.scores";
   load_table();
   // The banner and its pause come before the update, so that no node holds
   // the lock while a caller reads it (or while the sysop's keys run at its
   // line end).
-  if (game.player_score > top_score()) announce_top_score();
-  if (!player_has_a_name() || !game.scores_kept) return;
+  if (game().player_score > top_score()) announce_top_score();
+  if (!player_has_a_name() || !game().scores_kept) return;
   open_score_file(hw::FileMode::Random);
   std::optional<TableCopy> written;
   TableSequence sequence;
@@ -241,9 +241,9 @@ void show_table(const std::string& heading, Names names) {
     ansi_print(ansi::kBrightYellow);
     if (names == Names::AsMarkup) {
       // A colour code inside a name acts as one, as it always has.
-      color_print(game.score_table[n], kNoBell, kEndLine);
+      color_print(game().score_table[n], kNoBell, kEndLine);
     } else {
-      SENDTEXT(harmless_record(game.score_table[n]));
+      SENDTEXT(harmless_record(game().score_table[n]));
       new_lines(1);
     }
   }
@@ -254,21 +254,21 @@ void show_table(const std::string& heading, Names names) {
 }  // namespace
 
 void READ_SCORES() {
-  session.routine_name = "READ.SCORES";
+  session().routine_name = "READ.SCORES";
   clear_screen();
   load_table();
   show_table(std::string(kTopTenHeading), Names::AsMarkup);
 }
 
-std::string league_score_path() { return session.home_dir + "TROVELL/LEAGUE.SCR"; }
+std::string league_score_path() { return session().home_dir + "TROVELL/LEAGUE.SCR"; }
 
 void read_league_scores() {
-  session.routine_name = "read.league.scores";
+  session().routine_name = "read.league.scores";
   clear_screen();
   // Until the first import the network's table is there with no one in it.
   if (ACCESS(league_score_path()) == 1)
-    game.score_table.fill(kEmptyPlace);
+    game().score_table.fill(kEmptyPlace);
   else
     read_table_shared(league_score_path());
-  show_table(league_heading(game.league_name), Names::AsText);
+  show_table(league_heading(game().league_name), Names::AsText);
 }

@@ -32,8 +32,8 @@ constexpr char kVertical = '\xb3';
 // there, the row one column short: with trovell low glyphs=OFF the frame
 // draws a small square (FEh) and a double arrow (AFh) in their place, which
 // every PC terminal and every translation shows.
-char light() { return game.low_glyphs ? '\x04' : '\xfe'; }
-char arrow() { return game.low_glyphs ? '\x10' : '\xaf'; }
+char light() { return game().low_glyphs ? '\x04' : '\xfe'; }
+char arrow() { return game().low_glyphs ? '\x10' : '\xaf'; }
 constexpr char kFullBlock = '\xdb';
 constexpr char kLightShade = '\xb0';
 
@@ -93,7 +93,7 @@ class Picture {
   std::string mono() const {
     std::string text;
     for (int row = 1; row <= Rows; ++row) {
-      if (row > 1) text += session.crlf;
+      if (row > 1) text += session().crlf;
       text += std::string(&glyph_[row][1], Cols);
     }
     return text;
@@ -105,7 +105,7 @@ class Picture {
   std::string colour(int top_row, int first_col, bool joined_by_crlf) const {
     std::string text;
     for (int row = 1; row <= Rows; ++row) {
-      if (row > 1 && joined_by_crlf) text += session.crlf;
+      if (row > 1 && joined_by_crlf) text += session().crlf;
       text += hw::cursor_position_short(top_row + row - 1, first_col);
       int current = -1;
       for (int col = first_col; col <= Cols; ++col) {
@@ -259,7 +259,7 @@ TitleBox title_box() {
 }
 
 std::string instructions(int32_t game_over_limit) {
-  const std::string& b = session.crlf;
+  const std::string& b = session().crlf;
   std::string text;
   text += "                         `The Dalvane Trovell Quiz" + b;
   text += "*@                         -------------------------" + b;
@@ -286,23 +286,23 @@ std::string instructions(int32_t game_over_limit) {
 }  // namespace
 
 void draw_menu() {
-  session.routine_name = "draw.menu";
+  session().routine_name = "draw.menu";
   Frame frame = play_frame();
-  game.play_frame_mono = frame.mono();
-  game.play_frame_color = frame.colour(1, 1, true) + ansi::kReset;
+  game().play_frame_mono = frame.mono();
+  game().play_frame_color = frame.colour(1, 1, true) + ansi::kReset;
   TitleBox box = title_box();
-  game.title_box_mono = box.mono();
+  game().title_box_mono = box.mono();
   // Drawn at rows 2 to 8 from column 3, one row lower than the mono box.
-  game.title_box_color = box.colour(2, 3, false) + hw::cursor_position_short(9, 1) + ansi::kReset;
-  game.instructions_text = instructions(game.game_over_limit);
+  game().title_box_color = box.colour(2, 3, false) + hw::cursor_position_short(9, 1) + ansi::kReset;
+  game().instructions_text = instructions(game().game_over_limit);
 }
 
 void color_pick() {
-  session.routine_name = "color.pick";
-  game.display_mode = 0;
-  session.mono_layout = false;
-  session.plain_layout = false;
-  const std::string& b = session.crlf;
+  session().routine_name = "color.pick";
+  game().display_mode = 0;
+  session().mono_layout = false;
+  session().plain_layout = false;
+  const std::string& b = session().crlf;
   const std::string prompt = "Select Display Option:" + b + b + "[1] IBM ANSI Color" + b + b + "[2] IBM ANSI Mono" + b +
                              b + "[3] Plain Text (ascii)" + b + b + " ->";
   for (;;) {
@@ -310,21 +310,21 @@ void color_pick() {
     std::string choice = "    ";
     line_input(choice);
     if (choice == "1") {
-      session.ansi_mode = 1;
+      session().ansi_mode = 1;
       return;
     }
     if (choice == "2") {
-      session.ansi_mode = 0;
-      session.mono_layout = true;
+      session().ansi_mode = 0;
+      session().mono_layout = true;
       // The reset and then a semicolon, which the caller sees: kept as the
       // door has always sent it.
       color_print(std::string(ansi::kReset) + ";", kNoBell, kSameLine);
       return;
     }
     if (choice == "3") {
-      session.ansi_mode = 0;
-      game.display_mode = 1;
-      session.plain_layout = true;
+      session().ansi_mode = 0;
+      game().display_mode = 1;
+      session().plain_layout = true;
       return;
     }
     clear_screen();
@@ -332,7 +332,7 @@ void color_pick() {
 }
 
 void info() {
-  session.routine_name = "info";
-  color_print(game.instructions_text + session.crlf, kNoBell, kEndLine);
+  session().routine_name = "info";
+  color_print(game().instructions_text + session().crlf, kNoBell, kEndLine);
   press_any_key();
 }

@@ -17,8 +17,8 @@ std::string two_digits(int n) {
 
 std::string stamped(const std::string& text) {
   hw::LocalTime t = hw::clock().local_now();
-  std::string who = session.door_title.empty() ? std::string("trovell") : session.door_title;
-  return who + ", node " + std::to_string(session.node_number) + ", " + two_digits(t.month) + "-" +
+  std::string who = session().door_title.empty() ? std::string("trovell") : session().door_title;
+  return who + ", node " + std::to_string(session().node_number) + ", " + two_digits(t.month) + "-" +
          two_digits(t.day) + "-" + std::to_string(t.year) + " " + two_digits(t.hour) + ":" + two_digits(t.minute) +
          ":" + two_digits(t.second) + ": " + text;
 }
@@ -26,10 +26,10 @@ std::string stamped(const std::string& text) {
 // The log is opened by a number of its own and closed again, so that files
 // the door has open stay as they are.
 bool append_to_error_log(const std::string& line, std::string& why_not) {
-  if (session.home_dir.empty()) return false;
+  if (session().home_dir.empty()) return false;
   int n = hw::free_file_number();
   try {
-    hw::file_open(n, session.home_dir + "ERROR.LOG", hw::FileMode::Append, hw::Owner::Door);
+    hw::file_open(n, session().home_dir + "ERROR.LOG", hw::FileMode::Append, hw::Owner::Door);
     hw::file_append(n, line + "\r\n");
     hw::file_close(n);
     return true;

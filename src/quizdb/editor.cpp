@@ -62,7 +62,7 @@ void read_and_decode(double display_number) {
 // that each value stands under its heading; stored texts go through the
 // markup like any other, so a markup character in a name acts as one.
 void show_question(double display_number) {
-  const QuestionRecord& q = game.question_record;
+  const QuestionRecord& q = game().question_record;
   new_lines(1);
   cyan();
   say("Question:");
@@ -86,7 +86,7 @@ void show_question(double display_number) {
 // the header still shows the number this editor counted. False when the
 // character name was left empty and nothing was written.
 bool entry_form(double entry_number, bool change_mode) {
-  QuestionRecord& q = game.question_record;
+  QuestionRecord& q = game().question_record;
   if (!change_mode) clear_screen();
   new_lines(1);
   white();
@@ -115,13 +115,13 @@ bool entry_form(double entry_number, bool change_mode) {
     write_question(record_number(entry_number));
   } else {
     // The count follows the file, which may have grown on another node.
-    game.question_count = append_question();
+    game().question_count = append_question();
   }
   return true;
 }
 
 void add_questions() {
-  double entry_number = game.question_count;
+  double entry_number = game().question_count;
   for (;;) {
     entry_number += 1;
     if (!entry_form(entry_number, false)) return;
@@ -136,9 +136,9 @@ void add_questions() {
 
 // False when the display number has run past the last question.
 bool display_one(double display_number) {
-  if (display_number > game.question_count) {
+  if (display_number > game().question_count) {
     red();
-    say_line(session.crlf + "Sorry!  No more questions found in the Data Base...");
+    say_line(session().crlf + "Sorry!  No more questions found in the Data Base...");
     new_lines(1);
     press_any_key();
     clear_screen();
@@ -153,13 +153,13 @@ void display_questions() {
   double display_number = 1;
   // With no questions the prompt could never be answered: the end message
   // below sends the user back to the menu instead.
-  if (game.question_count >= 1) {
+  if (game().question_count >= 1) {
     do {
       new_lines(1);
       white();
-      say("Start Display at which question (1 -" + number_text(game.question_count) + ") :");
+      say("Start Display at which question (1 -" + number_text(game().question_count) + ") :");
       display_number = text_value(answer(4));
-    } while (display_number < 1 || display_number > game.question_count);
+    } while (display_number < 1 || display_number > game().question_count);
   }
   for (;; display_number += 1) {
     if (!display_one(display_number)) return;
@@ -176,7 +176,7 @@ void change_question() {
   new_lines(1);
   say("Change which question?");
   double change_target = text_value(answer(5));
-  if (change_target < 1 || change_target > game.question_count) {
+  if (change_target < 1 || change_target > game().question_count) {
     clear_screen();
     return;
   }
@@ -185,7 +185,7 @@ void change_question() {
 }
 
 bool matches(const std::string& kind, const std::string& text) {
-  const QuestionRecord& q = game.question_record;
+  const QuestionRecord& q = game().question_record;
   if (kind == "C") return q.character.find(text) != std::string::npos;
   if (kind == "A") return q.actor.find(text) != std::string::npos;
   if (kind == "T") return q.title.find(text) != std::string::npos;
@@ -194,7 +194,7 @@ bool matches(const std::string& kind, const std::string& text) {
 
 void searching_for(const std::string& text, const std::string& counter_label) {
   green();
-  say(session.crlf + "Searching for: ");
+  say(session().crlf + "Searching for: ");
   magenta();
   say_line(text);
   green();
@@ -229,7 +229,7 @@ void say_counter(int display_number) {
 // the bytes of two sends in one, as nothing can come between them.
 std::string_view back_over_counter() {
   static const std::string back_then_red = std::string(kBackOverCounter) + ansi::kBrightRed;
-  return session.ansi_mode == 1 ? std::string_view(back_then_red) : kBackOverCounter;
+  return session().ansi_mode == 1 ? std::string_view(back_then_red) : kBackOverCounter;
 }
 
 void back_over_counter_then_red() { SENDTEXT(back_over_counter()); }
@@ -244,7 +244,7 @@ void pass_record(int display_number, bool last) {
   std::string_view counter = counter_text(display_number, field);
   hw::write_local(counter);
   hw::write_local(back_over_counter());
-  if (session.local_mode) return;
+  if (session().local_mode) return;
   hw::comm_push();  // what came before the counter (the heading) goes first
   if (!last && !hw::comm_caught_up()) return;
   hw::comm_send_latest(counter);
@@ -301,7 +301,7 @@ void search_database() {
     clear_screen();
     return;
   }
-  say(session.crlf + "Enter search string: ");
+  say(session().crlf + "Enter search string: ");
   std::string text = answer(40);
   if (text.empty()) {
     clear_screen();
@@ -312,11 +312,11 @@ void search_database() {
   QuestionBatch records;
   SearchStop stop;
   uint64_t began = hw::comm_sent_total();
-  for (int display_number = 1; display_number <= game.question_count; ++display_number) {
+  for (int display_number = 1; display_number <= game().question_count; ++display_number) {
     records.read(display_number);
     decode();
     if (!matches(kind, text)) {
-      pass_record(display_number, display_number == game.question_count);
+      pass_record(display_number, display_number == game().question_count);
       if (stop.requested()) return stop_search(display_number, began);
       continue;
     }
@@ -324,7 +324,7 @@ void search_database() {
     new_lines(1);
     show_question(display_number);
     white();
-    say(session.crlf + "Press ENTER to continue search or Q to quit:");
+    say(session().crlf + "Press ENTER to continue search or Q to quit:");
     if (answer(1) == "Q") {
       clear_screen();
       return;
@@ -335,7 +335,7 @@ void search_database() {
     stop = SearchStop();
     began = hw::comm_sent_total();
   }
-  color_print(session.crlf + session.crlf + "No More Questions in the Database to Search!" + session.crlf, kBell,
+  color_print(session().crlf + session().crlf + "No More Questions in the Database to Search!" + session().crlf, kBell,
               kEndLine);
   press_any_key();
   clear_screen();
@@ -344,9 +344,9 @@ void search_database() {
 void show_menu() {
   clear_screen();
   cyan();
-  say_line("Dalvane Trovell Quiz Utilities" + session.crlf);
+  say_line("Dalvane Trovell Quiz Utilities" + session().crlf);
   yellow();
-  say_line("There are" + number_text(game.question_count) + " questions in the TROVELL database.");
+  say_line("There are" + number_text(game().question_count) + " questions in the TROVELL database.");
   new_lines(1);
   white();
   for (const char* item : {"[A]dd a new question", "[C]hange a question", "[D]isplay a question",
@@ -360,8 +360,8 @@ void show_menu() {
 }  // namespace
 
 void editor() {
-  session.routine_name = "editor";
-  if (game.editor_level > session.security_level) {
+  session().routine_name = "editor";
+  if (game().editor_level > session().security_level) {
     color_print("Sorry!  Higher access required...", kBell, kEndLine);
     return;
   }

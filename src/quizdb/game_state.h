@@ -35,14 +35,15 @@ struct GameState {
   bool low_glyphs = true;     // trovell low glyphs=: OFF draws the frame without PC glyphs below 20h
 };
 
-extern GameState game;
-
 // The quiz's part of a run (game/run.h), in force as the run's door state is
 // (door/in_force.h).
 class QuizState : public InForce<QuizState> {
  public:
+  GameState game;
   // The question file open_question_file opened, which the editor opens
   // again for writing.
   std::string opened_question_path;
 };
 inline QuizState& quiz_state() { return QuizState::in_force(); }
+// The game record of the run in force.
+inline GameState& game() { return quiz_state().game; }

@@ -9,8 +9,6 @@
 #include "hw/host/files.h"
 #include "quizdb/game_state.h"
 
-GameState game;
-
 namespace {
 
 // Shifts each character by its position (from 1) plus the other field's length.
@@ -79,13 +77,13 @@ void decode_record(QuestionRecord& r) {
 }
 
 void encode() {
-  session.routine_name = "encode";
-  encode_record(game.question_record);
+  session().routine_name = "encode";
+  encode_record(game().question_record);
 }
 
 void decode() {
-  session.routine_name = "decode";
-  decode_record(game.question_record);
+  session().routine_name = "decode";
+  decode_record(game().question_record);
 }
 
 std::string record_bytes(const QuestionRecord& r) {
@@ -125,7 +123,7 @@ void record_from_bytes(std::string_view bytes, QuestionRecord& r) {
 }
 
 void open_question_file(const std::string& path, QuestionAccess access) {
-  session.routine_name = "open.question.file";
+  session().routine_name = "open.question.file";
   quiz_state().opened_question_path = path;
   hw::file_open(kQuestionFile, path, access == QuestionAccess::Read ? hw::FileMode::RecordsReadOnly : hw::FileMode::Random);
 }
@@ -143,7 +141,7 @@ int16_t count_questions() {
 }
 
 void read_question(int n) {
-  if (n < 1 || n > game.question_count) throw RunTimeError{errors::kBadRecordNumber, "record " + std::to_string(n)};
+  if (n < 1 || n > game().question_count) throw RunTimeError{errors::kBadRecordNumber, "record " + std::to_string(n)};
   std::string bytes;
   {
     // Another node may be appending: never decode a half-written record.
@@ -151,7 +149,7 @@ void read_question(int n) {
     bytes = hw::file_read_at(kQuestionFile, static_cast<int64_t>(n - 1) * kRecordLength, kRecordLength);
   }
   if (bytes.size() < kRecordLength) throw RunTimeError{errors::kInputPastEnd, "short record"};
-  game.question_record = record_from_bytes(bytes);
+  game().question_record = record_from_bytes(bytes);
 }
 
 namespace {
@@ -159,7 +157,7 @@ namespace {
 constexpr int kBatchRecords = 512;
 
 void check_record_number(int n) {
-  if (n < 1 || n > game.question_count) throw RunTimeError{errors::kBadRecordNumber, "record " + std::to_string(n)};
+  if (n < 1 || n > game().question_count) throw RunTimeError{errors::kBadRecordNumber, "record " + std::to_string(n)};
 }
 
 }  // namespace
@@ -168,14 +166,14 @@ void QuestionBatch::read(int n) {
   check_record_number(n);
   if (n < first_ || n >= first_ + held_) refill(n);
   record_from_bytes(std::string_view(bytes_).substr(static_cast<size_t>(n - first_) * kRecordLength, kRecordLength),
-                    game.question_record);
+                    game().question_record);
 }
 
 // The storage is kept from batch to batch (all but the last have the same
 // size): it is read over, not allocated and cleared again each time.
 void QuestionBatch::refill(int n) {
   held_ = 0;  // until the read has succeeded
-  int count = std::min(kBatchRecords, game.question_count - n + 1);
+  int count = std::min(kBatchRecords, game().question_count - n + 1);
   bytes_.resize(static_cast<size_t>(count) * kRecordLength);
   size_t got = 0;
   {
@@ -192,13 +190,13 @@ void QuestionBatch::refill(int n) {
 void write_question(int n) {
   if (n < 1) throw RunTimeError{errors::kBadRecordNumber, "record " + std::to_string(n)};
   hw::FileLock lock(kQuestionFile, true);
-  hw::file_write_at(kQuestionFile, static_cast<int64_t>(n - 1) * kRecordLength, record_bytes(game.question_record));
+  hw::file_write_at(kQuestionFile, static_cast<int64_t>(n - 1) * kRecordLength, record_bytes(game().question_record));
 }
 
 int16_t append_question() {
   hw::FileLock lock(kQuestionFile, true);
   int64_t records = hw::file_length(kQuestionFile) / kRecordLength;
   if (records >= INT16_MAX) throw RunTimeError{errors::kOverflow, "question file full"};
-  hw::file_write_at(kQuestionFile, records * kRecordLength, record_bytes(game.question_record));
+  hw::file_write_at(kQuestionFile, records * kRecordLength, record_bytes(game().question_record));
   return static_cast<int16_t>(records + 1);
 }

@@ -12,26 +12,26 @@ void read_lines(DropText& f) {
   f.skip();                                                         // 1
   std::string alias = f.text();                                     // 2: alias
   split_name(player_name_of(f.text(), alias));                      // 3: real name
-  session.last_name = capitalise(session.last_name);
+  session().last_name = capitalise(session().last_name);
   f.skip(4);                                                        // 4-7
-  session.last_call_date = f.text();                                // 8
+  session().last_call_date = f.text();                                // 8
   f.skip();                                                         // 9
-  session.page_length = f.number();                                 // 10
-  session.security_level = f.number();                              // 11
+  session().page_length = f.number();                                 // 10
+  session().security_level = f.number();                              // 11
   f.skip(2);                                                        // 12-13
-  session.ansi_mode = f.number();                                   // 14
+  session().ansi_mode = f.number();                                   // 14
   f.skip();                                                         // 15
-  session.minutes_granted = to_int16(f.number32() / 60);             // 16: seconds, part minutes dropped
+  session().minutes_granted = to_int16(f.number32() / 60);             // 16: seconds, part minutes dropped
   f.skip(3);                                                        // 17-19
-  session.caller_baud = session.port_baud = f.speed32();            // 20
-  session.com_port = f.number();                                    // 21
-  if (session.caller_baud == 0) session.com_port = 0;
+  session().caller_baud = session().port_baud = f.speed32();            // 20
+  session().com_port = f.number();                                    // 21
+  if (session().caller_baud == 0) session().com_port = 0;
   f.skip();                                                         // 22
-  session.sysop_name = f.text();                                    // 23
+  session().sysop_name = f.text();                                    // 23
   f.skip(3);                                                        // 24-26
-  session.uploads = f.number32();                                   // 27
+  session().uploads = f.number32();                                   // 27
   f.skip();                                                         // 28
-  session.downloads = f.number32();                                 // 29
+  session().downloads = f.number32();                                 // 29
 }
 
 }  // namespace

@@ -22,20 +22,20 @@ int32_t connect_speed(const std::string& line) {
 void read_lines(DropText& f) {
   f.skip();                                                         // 1
   std::string sysop_first = f.text();                               // 2
-  session.sysop_name = sysop_first;
-  session.sysop_name = sysop_first + " " + f.text();                // 3
-  session.com_port = port_digit(f.text());                          // 4: COM1
-  session.caller_baud = connect_speed(f.text());                    // 5
-  session.port_baud = session.caller_baud;
-  if (session.caller_baud == 0) session.com_port = 0;
+  session().sysop_name = sysop_first;
+  session().sysop_name = sysop_first + " " + f.text();                // 3
+  session().com_port = port_digit(f.text());                          // 4: COM1
+  session().caller_baud = connect_speed(f.text());                    // 5
+  session().port_baud = session().caller_baud;
+  if (session().caller_baud == 0) session().com_port = 0;
   f.skip();                                                         // 6
-  session.first_name = nuls_as_blanks(f.text());                    // 7
-  session.last_name = nuls_as_blanks(f.text());                     // 8, kept as written
-  session.user_name = session.first_name + " " + session.last_name;
-  session.user_city = f.text();                                     // 9
-  session.ansi_mode = f.number() != 0 ? 1 : 0;                      // 10
-  session.security_level = f.number();                              // 11
-  session.minutes_granted = f.number();                             // 12
+  session().first_name = nuls_as_blanks(f.text());                    // 7
+  session().last_name = nuls_as_blanks(f.text());                     // 8, kept as written
+  session().user_name = session().first_name + " " + session().last_name;
+  session().user_city = f.text();                                     // 9
+  session().ansi_mode = f.number() != 0 ? 1 : 0;                      // 10
+  session().security_level = f.number();                              // 11
+  session().minutes_granted = f.number();                             // 12
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void read_lines(DropText& f) {
 int16_t read_dorinfo(const std::string& drop_path) {
   std::string path = on_disk(drop_path);
   if (ACCESS(path) != 0) return 1;
-  session.page_length = 23;
+  session().page_length = 23;
   {
     DropText f(path);
     read_lines(f);

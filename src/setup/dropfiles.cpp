@@ -76,24 +76,24 @@ uint8_t byte_at(const std::string& record, size_t offset) { return static_cast<u
 
 // ---------------------------------------------------------------- common rules
 
-std::string in_drop_dir(const std::string& name) { return session.drop_dir + "/" + name; }
+std::string in_drop_dir(const std::string& name) { return session().drop_dir + "/" + name; }
 
 std::string on_disk(const std::string& path) { return hw::file_any_case(path); }
 
 void split_name(const std::string& written) {
   std::string full_name = nuls_as_blanks(written);
-  session.user_name = full_name;
+  session().user_name = full_name;
   size_t blank = full_name.find(' ');
   if (blank == std::string::npos) {
-    session.first_name = full_name;
+    session().first_name = full_name;
     return;
   }
-  session.first_name = full_name.substr(0, blank);
-  session.last_name = full_name.substr(blank + 1);
+  session().first_name = full_name.substr(0, blank);
+  session().last_name = full_name.substr(blank + 1);
 }
 
 const std::string& player_name_of(const std::string& real_name, const std::string& alias) {
-  if (session.real_name_wanted || trim_right(alias).empty()) return real_name;
+  if (session().real_name_wanted || trim_right(alias).empty()) return real_name;
   return alias;
 }
 
@@ -106,13 +106,13 @@ std::string capitalise(const std::string& part) {
 }
 
 void apply_sysop_rule() {
-  if (session.first_name == "SYSOP") session.first_name = trim_field(session.sysop_name);
+  if (session().first_name == "SYSOP") session().first_name = trim_field(session().sysop_name);
 }
 
-void apply_local_rule() { session.local_mode = session.com_port == 0; }
+void apply_local_rule() { session().local_mode = session().com_port == 0; }
 
 void settle_caller() {
   apply_sysop_rule();
-  session.first_name = capitalise(session.first_name);
+  session().first_name = capitalise(session().first_name);
   apply_local_rule();
 }

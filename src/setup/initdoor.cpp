@@ -68,7 +68,7 @@ CallerReach& reach() { return setup_state().reach; }
 // lines takes no more memory than its longest.
 template <typename Each>
 void for_each_config_line(Each each) {
-  hw::file_open(kConfigFile, session.config_path, hw::FileMode::Input);
+  hw::file_open(kConfigFile, session().config_path, hw::FileMode::Input);
   std::string line;
   while (hw::file_read_line(kConfigFile, line)) each(line);
   hw::file_close(kConfigFile);
@@ -81,7 +81,7 @@ void pause_or_key(int seconds) {
 }
 
 [[noreturn]] void end_program() {
-  if (!session.local_mode) COMCLOSE();
+  if (!session().local_mode) COMCLOSE();
   hw::close_all_files();
   throw ProgramEnd{kExitSetupFailed};
 }
@@ -98,10 +98,10 @@ std::string report_lines(const std::string& shown) {
 
 void log_start_failure(const std::string& shown) {
   std::string stars(75, '*');
-  std::string title = session.door_title.empty() ? std::string("The door") : session.door_title;
+  std::string title = session().door_title.empty() ? std::string("The door") : session().door_title;
   std::string report = "**** DOOR NOT STARTED " + std::string(53, '*') + "\r\n" + title +
-                       " could not start for a caller on node" + number_text(session.node_number) + " in [ " +
-                       session.routine_name + " ] on " + report_time_text() + ":\r\n" + report_lines(shown) +
+                       " could not start for a caller on node" + number_text(session().node_number) + " in [ " +
+                       session().routine_name + " ] on " + report_time_text() + ":\r\n" + report_lines(shown) +
                        "\r\n" + stars;
   log_for_sysop(report);
 }
@@ -122,8 +122,8 @@ void report_start_failure(const std::string& shown, const std::string& why, Paus
 
 void find_config_file() {
   const char* dalvane = std::getenv("DALVANE");
-  session.config_path = dalvane ? dalvane : "";
-  if (ACCESS(session.config_path) != 0) {
+  session().config_path = dalvane ? dalvane : "";
+  if (ACCESS(session().config_path) != 0) {
     report_start_failure("\r\n\r\n\aDALVANE.INI not found!  Run DALVSET.EXE to create file.",
                          "its configuration file is missing", Pause::Fixed);
     end_program();
@@ -131,21 +131,21 @@ void find_config_file() {
 }
 
 void take_node_number(const Settings& s) {
-  session.node_number = s.switches.node ? to_int16(text_value(*s.switches.node)) : 1;
+  session().node_number = s.switches.node ? to_int16(text_value(*s.switches.node)) : 1;
 }
 
 void first_pass(Settings& s) {
   std::string player_name_text;
-  std::string node_key = "NODE" + std::to_string(session.node_number) + "=";
+  std::string node_key = "NODE" + std::to_string(session().node_number) + "=";
   for_each_config_line([&](const std::string& line) {
     if (!s.switches.dropfile) ini_value(line, node_key, s.drop_path);
-    ini_value(line, "BBS NAME=", session.bbs_name);
-    if (session.bbs_type != "LOCAL") ini_value(line, "BBS TYPE=", session.bbs_type);
+    ini_value(line, "BBS NAME=", session().bbs_name);
+    if (session().bbs_type != "LOCAL") ini_value(line, "BBS TYPE=", session().bbs_type);
     ini_value(line, "NODES=", s.nodes_text);
     ini_value(line, "PLAYER NAME=", player_name_text);
   });
-  session.real_name_wanted = trim_right(to_upper(player_name_text)).find("REAL") != std::string::npos;
-  session.node_count = to_int16(text_value(s.nodes_text));
+  session().real_name_wanted = trim_right(to_upper(player_name_text)).find("REAL") != std::string::npos;
+  session().node_count = to_int16(text_value(s.nodes_text));
   if (s.switches.dropfile) s.drop_path = *s.switches.dropfile;
 }
 
@@ -154,18 +154,18 @@ void first_pass(Settings& s) {
 // node below 1 is still one nobody has set.
 bool node_known(const Settings& s) {
   // Nodes count from 1: NODE=-1 is as unknown as NODE=0.
-  if (session.node_number < 1) return false;
-  return s.switches.dropfile || session.node_number <= session.node_count;
+  if (session().node_number < 1) return false;
+  return s.switches.dropfile || session().node_number <= session().node_count;
 }
 
 void check_node(const Settings& s) {
   if (node_known(s)) return;
   SENDTEXT("\a");
-  report_start_failure("\r\nCan't find node" + number_text(session.node_number) + ". There are" +
-                           number_text(session.node_count) + " nodes in the system. Which Node?\r\n" +
+  report_start_failure("\r\nCan't find node" + number_text(session().node_number) + ". There are" +
+                           number_text(session().node_count) + " nodes in the system. Which Node?\r\n" +
                            "Command Line Format: FILENAME NODE=x\r\n" +
                            "Change x to the proper node number, 1=Single Node\r\n\r\n",
-                       "node" + number_text(session.node_number) + " is not set up for it", Pause::KeyEnds);
+                       "node" + number_text(session().node_number) + " is not set up for it", Pause::KeyEnds);
   end_program();
 }
 
@@ -176,14 +176,14 @@ void split_drop_path(Settings& s) {
   size_t sep = s.drop_path.find_last_of("\\/");
   if (sep == std::string::npos && !s.switches.dropfile)
     throw RunTimeError{errors::kIllegalFunctionCall, "drop path without a directory", kExitSetupFailed};
-  session.drop_dir = sep == std::string::npos ? std::string(".") : s.drop_path.substr(0, sep);
+  session().drop_dir = sep == std::string::npos ? std::string(".") : s.drop_path.substr(0, sep);
   s.drop_name = sep == std::string::npos ? s.drop_path : s.drop_path.substr(sep + 1);
   if (s.switches.dropfile) s.drop_name = to_upper(s.drop_name);
   if (s.drop_name.find("DORINFO") != std::string::npos) s.drop_name = "DORINFO";
 }
 
 void check_bbs_name() {
-  if (!session.bbs_name.empty()) return;
+  if (!session().bbs_name.empty()) return;
   CLEARWINDOW();
   report_start_failure("\aBBS Name Not found! Please use DALVSET.EXE to set up your system!\r\n",
                        "its set-up is not finished", Pause::KeyEnds);
@@ -194,16 +194,16 @@ void check_bbs_name() {
 // or the node's line in DALVANE.INI.
 std::string drop_statement(const Settings& s) {
   if (s.switches.dropfile) return "the door's command line: DROPFILE=" + s.drop_path;
-  return "DALVANE.INI file statement: node" + std::to_string(session.node_number) + "=" + s.drop_path;
+  return "DALVANE.INI file statement: node" + std::to_string(session().node_number) + "=" + s.drop_path;
 }
 
 void prepare_texts() {
-  session.crlf = "\r\n";
-  session.expired_text = session.crlf + session.crlf + "Your time has expired..." + session.crlf;
-  session.warn_text = session.crlf + "You have less than 5 minutes left!" + session.crlf + session.crlf;
-  session.ansi_cls = std::string(ansi::kReset) + ansi::kClearScreen;
-  session.page_lines = 0;
-  session.time_warning = TimeWarning::NotArmed;
+  session().crlf = "\r\n";
+  session().expired_text = session().crlf + session().crlf + "Your time has expired..." + session().crlf;
+  session().warn_text = session().crlf + "You have less than 5 minutes left!" + session().crlf + session().crlf;
+  session().ansi_cls = std::string(ansi::kReset) + ansi::kClearScreen;
+  session().page_lines = 0;
+  session().time_warning = TimeWarning::NotArmed;
 }
 
 // Boards on Linux write DOOR32.SYS in lower case: only this name is taken in
@@ -247,10 +247,10 @@ void read_caller(Settings& s) {
 }
 
 void second_pass(Settings& s) {
-  session.port_irq = 0;
-  session.port_base = 0;
-  std::string port_key = "COMPORT" + std::to_string(session.com_port);
-  std::string node = "NODE" + std::to_string(session.node_number);
+  session().port_irq = 0;
+  session().port_base = 0;
+  std::string port_key = "COMPORT" + std::to_string(session().com_port);
+  std::string node = "NODE" + std::to_string(session().node_number);
   for_each_config_line([&](const std::string& raw) {
     std::string line = to_upper(raw);
     if (line.find(port_key) != std::string::npos) {
@@ -259,20 +259,20 @@ void second_pass(Settings& s) {
       size_t device = line.find("DEVICE=");
       std::string settings = line.substr(0, device);
       size_t irq = settings.find("IRQ=");
-      if (irq != std::string::npos) session.port_irq = to_int16(text_value(settings.substr(irq + 4)));
+      if (irq != std::string::npos) session().port_irq = to_int16(text_value(settings.substr(irq + 4)));
       // The set-up program writes the base with a leading 0 (BASE=02E8): the
       // character after BASE= is passed over unread, whatever it is.
       size_t base = settings.find("BASE=");
       if (base != std::string::npos)
-        session.port_base = to_int16(hex_value(base + 6 <= settings.size() ? settings.substr(base + 6) : ""));
+        session().port_base = to_int16(hex_value(base + 6 <= settings.size() ? settings.substr(base + 6) : ""));
       // The device keeps the case it was written in.
-      if (device != std::string::npos && session.com_port >= 1 && session.com_port <= 4)
-        session.com_device[session.com_port] = trim_right(raw.substr(device + 7));
+      if (device != std::string::npos && session().com_port >= 1 && session().com_port <= 4)
+        session().com_device[session().com_port] = trim_right(raw.substr(device + 7));
     }
     ini_value(line, node + " LOCK=", s.lock_text);
     ini_value(line, node + " BAUD=", s.baud_text);
   });
-  if (s.lock_text == "LOCKED") session.port_baud = to_int32(speed_value(s.baud_text));
+  if (s.lock_text == "LOCKED") session().port_baud = to_int32(speed_value(s.baud_text));
 }
 
 [[noreturn]] void socket_switch_refused(const std::string& value, const std::string& why) {
@@ -315,7 +315,7 @@ void choose_line(Settings& s) {
     s.line = s.handed.comm_type == 1 ? LineKind::SerialHandle : LineKind::Socket;
     s.handle = s.handed.handle;
   }
-  if (s.line != LineKind::Port) session.local_mode = false;
+  if (s.line != LineKind::Port) session().local_mode = false;
 }
 
 // CHARSET=UTF8 and CHARSET=CP437 are the long forms of UTF8 and of nothing
@@ -363,11 +363,11 @@ std::string line_name(const Settings& s) {
     case LineKind::Stdio: return "standard I/O";
     case LineKind::Port: break;
   }
-  return "com port" + number_text(session.com_port);
+  return "com port" + number_text(session().com_port);
 }
 
 [[noreturn]] void line_failed(const Settings& s) {
-  session.local_mode = true;
+  session().local_mode = true;
   std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nThe line is " + line_name(s) + ".\r\n";
   SENDTEXT(text);
   hw::close_all_files();
@@ -378,9 +378,9 @@ std::string line_name(const Settings& s) {
 // A serial device the board opened, programmed as COMPARAMS programs a port:
 // eight bits, no parity, at the port speed.
 std::unique_ptr<hw::Line> serial_handle(int fd) {
-  if (session.port_baud <= 0) return nullptr;
+  if (session().port_baud <= 0) return nullptr;
   auto line = hw::serial_from_fd(fd);
-  int divisor = static_cast<int>(115200 / std::min<int32_t>(session.port_baud, 115200));
+  int divisor = static_cast<int>(115200 / std::min<int32_t>(session().port_baud, 115200));
   if (line && !hw::serial_program(*line, 8, false, divisor)) line.reset();
   return line;
 }
@@ -430,12 +430,12 @@ void attach_line(const Settings& s) {
 }
 
 [[noreturn]] void port_failed() {
-  session.local_mode = true;
+  session().local_mode = true;
   std::string text = "\r\n\r\nCould Not Initialize Communications Port\r\n\r\nCOM PORT #   =" +
-                     number_text(session.com_port) + "\r\n";
-  if (session.port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session.port_irq) + "\r\n";
-  if (session.port_base != 0)
-    text += "\r\nBASE ADDRESS = " + hex_text(session.port_base) + " (" + std::to_string(session.port_base) + ")\r\n";
+                     number_text(session().com_port) + "\r\n";
+  if (session().port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session().port_irq) + "\r\n";
+  if (session().port_base != 0)
+    text += "\r\nBASE ADDRESS = " + hex_text(session().port_base) + " (" + std::to_string(session().port_base) + ")\r\n";
   // The likeliest cause today: a board that gives its doors the caller on
   // standard I/O, whose drop file names a port all the same.
   text += "\r\nA board that runs its doors on standard I/O needs STDIO\r\non the door's command line.\r\n";
@@ -447,7 +447,7 @@ void attach_line(const Settings& s) {
 }
 
 void open_port(const Settings& s) {
-  if (session.local_mode) return;
+  if (session().local_mode) return;
   // The restart after the editor finds the line open this run: programmed,
   // behind its filters, with what the caller typed ahead.
   if (hw::comm_is_open()) return;
@@ -455,18 +455,18 @@ void open_port(const Settings& s) {
     attach_line(s);
     return;
   }
-  if (session.port_irq == 0 && session.port_base == 0) {
-    if (session.com_port == 3) session.port_irq = 4, session.port_base = 0x3E8;
-    if (session.com_port == 4) session.port_irq = 3, session.port_base = 0x2E8;
+  if (session().port_irq == 0 && session().port_base == 0) {
+    if (session().com_port == 3) session().port_irq = 4, session().port_base = 0x3E8;
+    if (session().com_port == 4) session().port_irq = 3, session().port_base = 0x2E8;
   }
-  if (session.com_port < 3) session.port_irq = 0, session.port_base = 0;
-  if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
-    hw::comm_set_device(session.com_port - 1, session.com_device[session.com_port]);
+  if (session().com_port < 3) session().port_irq = 0, session().port_base = 0;
+  if (session().com_port >= 1 && session().com_port <= 4 && !session().com_device[session().com_port].empty())
+    hw::comm_set_device(session().com_port - 1, session().com_device[session().com_port]);
   // A speed of 0 cannot program the line; the driver's speed is 16 bits.
-  if (session.port_baud <= 0) port_failed();
-  uint16_t speed = static_cast<uint16_t>(std::min<int32_t>(session.port_baud, 65535));
-  if (COMOPEN(static_cast<int16_t>(session.com_port - 1), speed, session.port_irq,
-              static_cast<uint16_t>(session.port_base)) != 0)
+  if (session().port_baud <= 0) port_failed();
+  uint16_t speed = static_cast<uint16_t>(std::min<int32_t>(session().port_baud, 65535));
+  if (COMOPEN(static_cast<int16_t>(session().com_port - 1), speed, session().port_irq,
+              static_cast<uint16_t>(session().port_base)) != 0)
     port_failed();
   if (COMPARAMS(0, 8) != 0) {
     COMCLOSE();
@@ -482,40 +482,40 @@ void print_report(const Settings& s) {
   // The report is for the sysop alone, whoever is on the line.
   hw::write_local("\a");
   auto line = [](const std::string& text) { hw::write_local(ansi::kBrightYellow + text + "\r\n"); };
-  if (!session.door_title.empty()) line("Door              : " + session.door_title);
-  line("Dalvane Directory : " + session.home_dir);
+  if (!session().door_title.empty()) line("Door              : " + session().door_title);
+  line("Dalvane Directory : " + session().home_dir);
   line("BBS Drop File     : " + s.drop_path);
-  line("BBS Type          : " + session.bbs_type);
-  line("BBS Name          : " + session.bbs_name);
+  line("BBS Type          : " + session().bbs_type);
+  line("BBS Name          : " + session().bbs_name);
   line("");
-  line("There are" + report_number(session.node_count) + "nodes in the system. This is node" +
-       number_text(session.node_number) + ".");
-  if (session.local_mode) {
+  line("There are" + report_number(session().node_count) + "nodes in the system. This is node" +
+       number_text(session().node_number) + ".");
+  if (session().local_mode) {
     line("This door is running in LOCAL mode.");
   } else if (s.line != LineKind::Port) {
     bool telnet = s.line == LineKind::Socket && speaks_telnet(s);
     line("This door is running on " + line_name(s) + (telnet ? " (telnet)." : "."));
-    line("Remote modem is connected at" + report_number(session.caller_baud) + ".");
+    line("Remote modem is connected at" + report_number(session().caller_baud) + ".");
   } else {
-    line("This door is running on com port" + report_number(session.com_port) + "at" +
-         report_number(session.port_baud) + "baud." + (s.lock_text == "LOCKED" ? " (Comport LOCKED)" : ""));
-    line("Remote modem is connected at" + report_number(session.caller_baud) + ".");
-    if (session.port_irq != 0)
-      line("The port IRQ is" + report_number(session.port_irq) + ", the port base address is" +
-           hex_text(session.port_base));
-    if (session.com_port >= 1 && session.com_port <= 4 && !session.com_device[session.com_port].empty())
-      line("The port device is " + session.com_device[session.com_port]);
+    line("This door is running on com port" + report_number(session().com_port) + "at" +
+         report_number(session().port_baud) + "baud." + (s.lock_text == "LOCKED" ? " (Comport LOCKED)" : ""));
+    line("Remote modem is connected at" + report_number(session().caller_baud) + ".");
+    if (session().port_irq != 0)
+      line("The port IRQ is" + report_number(session().port_irq) + ", the port base address is" +
+           hex_text(session().port_base));
+    if (session().com_port >= 1 && session().com_port <= 4 && !session().com_device[session().com_port].empty())
+      line("The port device is " + session().com_device[session().com_port]);
   }
   if (s.handed.seconds_left > 0)
     line("The time left in DOOR32.SYS is in seconds: " + std::to_string(s.handed.seconds_left) + ", taken as " +
-         std::to_string(session.minutes_granted) + " minutes.");
-  if (!session.local_mode) {
+         std::to_string(session().minutes_granted) + " minutes.");
+  if (!session().local_mode) {
     bool utf8 = dynamic_cast<hw::Utf8Filter*>(hw::comm_line()) != nullptr;
     std::string asked = s.charset == Charset::Ask ? " (asked at the start)" : "";
     if (utf8 || !asked.empty())
       line(std::string("The caller's terminal gets ") + (utf8 ? "UTF-8" : "the PC character set") + asked + ".");
   }
-  line(std::string("Color mode is ") + (session.ansi_mode == 1 ? "on." : "off."));
+  line(std::string("Color mode is ") + (session().ansi_mode == 1 ? "on." : "off."));
   if (!s.switches.unknown.empty()) {
     std::string words;
     for (const std::string& w : s.switches.unknown) words += (words.empty() ? "" : " ") + w;
@@ -548,10 +548,10 @@ std::unique_ptr<hw::Line> line_to_reach() {
 }  // namespace
 
 bool tell_caller_door_unavailable(const std::string& why) {
-  std::string title = session.door_title.empty() ? std::string("door") : session.door_title;
+  std::string title = session().door_title.empty() ? std::string("door") : session().door_title;
   std::string text = "\r\nSorry, the " + title + " is not available now: " + why + ".\r\n";
   if (hw::comm_is_open()) {
-    if (session.local_mode) return false;
+    if (session().local_mode) return false;
     try {
       SENDRAW(text);
       hw::comm_flush();
@@ -573,9 +573,9 @@ std::string directory_of(const std::string& path) {
 }
 
 void initialize(const Switches& switches) {
-  session.routine_name = "initialize";
-  session.local_mode = true;
-  SETLOCAL(&session.local_mode);
+  session().routine_name = "initialize";
+  session().local_mode = true;
+  SETLOCAL(&session().local_mode);
   hw::comm_set_carrier_handler(CARRIER);
   Settings s(switches);
   reach() = CallerReach{switches, {}};
@@ -584,7 +584,7 @@ void initialize(const Switches& switches) {
   find_config_file();
   // Known before anything can fail, so that every error report goes to the
   // door directory's ERROR.LOG (NODE=99999 is an overflow).
-  session.home_dir = directory_of(session.config_path);
+  session().home_dir = directory_of(session().config_path);
   take_node_number(s);
   first_pass(s);
   check_node(s);
@@ -597,10 +597,10 @@ void initialize(const Switches& switches) {
   CURSORSHAPE(1);
   start_call_clock();
 
-  bool local = session.bbs_type == "LOCAL" || switches.local;
+  bool local = session().bbs_type == "LOCAL" || switches.local;
   if (local) {
-    session.local_mode = true;
-    session.bbs_type = "LOCAL";
+    session().local_mode = true;
+    session().bbs_type = "LOCAL";
     // A local session opens no line, whatever the command line names: its
     // failures are the sysop's alone.
     reach() = CallerReach{};
@@ -619,8 +619,8 @@ void initialize(const Switches& switches) {
   NOBREAK();
   clear_screen();
   if (local) {
-    session.ansi_mode = switches.color_off ? 0 : 1;
+    session().ansi_mode = switches.color_off ? 0 : 1;
   }
   if (switches.status) print_report(s);
-  hw::file_open(kConfigFile, session.config_path, hw::FileMode::Input);
+  hw::file_open(kConfigFile, session().config_path, hw::FileMode::Input);
 }

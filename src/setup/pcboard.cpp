@@ -48,51 +48,51 @@ std::string user_file_path() {
 }  // namespace
 
 int16_t read_pcbsys() {
-  session.routine_name = "read.pcbsys";
+  session().routine_name = "read.pcbsys";
   std::string path = on_disk(in_drop_dir("PCBOARD.SYS"));
   if (ACCESS(path) != 0) return 1;
   std::string sys = DropBinary(path).read(0, kSysRecordLength, kSysBytesTaken);
 
-  if (sys[kSysAnsi] == 'Y') session.ansi_mode = 1;
+  if (sys[kSysAnsi] == 'Y') session().ansi_mode = 1;
   std::string port_speed = field(sys, kSysPortSpeed), connect_speed = field(sys, kSysConnectSpeed);
   // A caller at the board's own keyboard has LOCAL for a speed; the port
   // character is then whatever the board left there.
   if (says_local(port_speed) || says_local(connect_speed)) {
-    session.local_mode = true;
+    session().local_mode = true;
   } else {
-    session.local_mode = false;
-    session.port_baud = speed_number32(port_speed);
-    session.caller_baud = speed_number32(connect_speed);
+    session().local_mode = false;
+    session().port_baud = speed_number32(port_speed);
+    session().caller_baud = speed_number32(connect_speed);
   }
-  session.user_record = int16_at(sys, kSysUserRecord);
-  session.minutes_granted = int16_at(sys, kSysMinutes);
-  session.node_number = byte_at(sys, kSysNode) == 0 ? 1 : byte_at(sys, kSysNode);
-  session.com_port = line_number(std::string(1, sys[kSysComPort]));
+  session().user_record = int16_at(sys, kSysUserRecord);
+  session().minutes_granted = int16_at(sys, kSysMinutes);
+  session().node_number = byte_at(sys, kSysNode) == 0 ? 1 : byte_at(sys, kSysNode);
+  session().com_port = line_number(std::string(1, sys[kSysComPort]));
 
   // The name keeps its padding and the first name its case, as PCBoard
   // stores them.
   split_name(field(sys, kSysUserName));
-  session.last_name = capitalise(session.last_name);
+  session().last_name = capitalise(session().last_name);
   return 0;
 }
 
 int16_t read_pcbuser() {
-  session.routine_name = "read.pcbuser";
+  session().routine_name = "read.pcbuser";
   std::string users = on_disk(user_file_path());
   if (ACCESS(users) != 0) return 1;
 
   // A record number the user file does not hold is no caller of this board:
   // the same as a missing file, not a read from somewhere else.
   DropBinary file(users);
-  int64_t r = session.user_record;
+  int64_t r = session().user_record;
   int64_t record_length = kUserRecordLength;
   if (r < 1 || r * record_length > file.length()) return 1;
   std::string user = file.read((r - 1) * record_length, kUserRecordLength, kUserRecordLength);
 
-  session.security_level = byte_at(user, kUserSecurity);
-  session.times_on = int16_at(user, kUserTimesOn);
-  session.page_length = byte_at(user, kUserPageLength);
-  session.uploads = int16_at(user, kUserUploads);
-  session.downloads = int16_at(user, kUserDownloads);
+  session().security_level = byte_at(user, kUserSecurity);
+  session().times_on = int16_at(user, kUserTimesOn);
+  session().page_length = byte_at(user, kUserPageLength);
+  session().uploads = int16_at(user, kUserUploads);
+  session().downloads = int16_at(user, kUserDownloads);
   return 0;
 }

@@ -81,9 +81,9 @@ TEST(DalvsetInitTest, TheStarterSetIsPlayedFromTheNewDirectory) {
   h.run({"NODE=1", "LOCAL"}, s.dir + "/DALVANE.INI");
   EXPECT_TRUE(h.script_ended());  // waiting for the first answer
   CsvQuestions starter = parse_question_csv(starter_question_csv());
-  EXPECT_EQ(game.question_count, static_cast<int16_t>(starter.records.size()));
-  EXPECT_EQ(game.game_over_limit, 5);
-  EXPECT_EQ(game.editor_level, 255);
+  EXPECT_EQ(game().question_count, static_cast<int16_t>(starter.records.size()));
+  EXPECT_EQ(game().game_over_limit, 5);
+  EXPECT_EQ(game().editor_level, 255);
   bool shown = false;
   for (const QuestionRecord& r : starter.records) shown = shown || h.screen_contains(trim_right(r.character));
   EXPECT_TRUE(shown) << h.screen_text();

@@ -31,7 +31,7 @@ class CallerBurst : public LineSession, public ::testing::WithParamInterface<Bur
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    session.page_length = 23;
+    session().page_length = 23;
   }
   std::string answer(size_t width) {
     std::string field(width, ' ');
@@ -70,7 +70,7 @@ TEST_F(CallerBurst, ASysopKeyWaitingGoesBeforeTheBurst) {
   caller.send(std::string(2000, 'y') + "\r");
   int16_t first = poll_key();
   EXPECT_EQ(first, 0) << "the Up arrow, served";
-  EXPECT_EQ(session.time_adjust, 5);
+  EXPECT_EQ(session().time_adjust, 5);
   EXPECT_EQ(answer(3), "YYY");
 }
 

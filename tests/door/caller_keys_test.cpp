@@ -30,7 +30,7 @@ constexpr Sequence kSequences[] = {
 };
 
 TEST_F(LineSession, ACallersKeySequencesAreOneKeyPressEachNotSysopKeys) {
-  session.page_length = 23;
+  session().page_length = 23;
   std::string all;
   for (const Sequence& s : kSequences) all += s.bytes;
   caller.send(all);
@@ -44,9 +44,9 @@ TEST_F(LineSession, ACallersKeySequencesAreOneKeyPressEachNotSysopKeys) {
   }
   EXPECT_EQ(got, std::vector<int16_t>(std::size(kSequences), kKeyCallerSequence));
   EXPECT_EQ(hw::comm_buffered(), 0) << "nothing of them left queued";
-  EXPECT_EQ(session.time_adjust, 0) << "no time given or taken";
-  EXPECT_FALSE(session.chat_active) << "no chat";
-  EXPECT_FALSE(session.status_user_shown) << "no status view";
+  EXPECT_EQ(session().time_adjust, 0) << "no time given or taken";
+  EXPECT_FALSE(session().chat_active) << "no chat";
+  EXPECT_FALSE(session().status_user_shown) << "no status view";
   EXPECT_TRUE(hw::comm_is_open()) << "nobody was returned to the BBS";
   EXPECT_EQ(caller.received().find("Returning You To The BBS"), std::string::npos);
 }
@@ -71,7 +71,7 @@ TEST_F(PtyLineSession, ACallersKeySequencesAreDroppedFromAnAnswerEvenSplitOverRe
   hw::console().use_keyboard(nullptr);
   EXPECT_EQ(keys.steps_left(), 0u);
   EXPECT_EQ(field, "");
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
   EXPECT_EQ(caller_saw(), "\x1b[0;1;37m\r\n") << "the input colour, no echo, the line end";
 }
 

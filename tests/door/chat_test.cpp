@@ -28,8 +28,8 @@ class ChatTest : public LineSession {
   void SetUp() override {
     LineSession::SetUp();
     script.attach(caller);
-    session.sysop_name = "Jane Doe";
-    session.page_length = 23;
+    session().sysop_name = "Jane Doe";
+    session().page_length = 23;
   }
   // F10 in an input wait: the chat runs, then the key code poll_key hands back.
   int16_t chat() {
@@ -55,7 +55,7 @@ TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
   script.type("Hi").caller("yo").type(hw::key::kEscape);
   EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kCyan + kGreeting + kGreen + "Hi" + kWhite + "yo" + kGreen + kYellow);
-  EXPECT_FALSE(session.chat_active);
+  EXPECT_FALSE(session().chat_active);
   // On the local screen: the greeting, then each side's letters in its colour.
   EXPECT_EQ(hw::local_screen().row_text(3).substr(0, 21), "Hi, This is Jane Doe ");
   const hw::Screen& s = hw::local_screen();
@@ -65,18 +65,18 @@ TEST_F(ChatTest, BothSidesTypeInTheirColoursAndTheWaitGetsAnEnter) {
 }
 
 TEST_F(ChatTest, APlainCallerGetsNoColourSequences) {
-  session.ansi_mode = 0;
+  session().ansi_mode = 0;
   script.caller("ok").type(24);
   EXPECT_EQ(chat(), hw::key::kEnter);
   EXPECT_EQ(caller_saw(), kGreeting + "ok");
 }
 
 TEST_F(ChatTest, WithoutASysopNameTheGreetingSaysTheSysop) {
-  session.sysop_name = "";
+  session().sysop_name = "";
   script.type(hw::key::kEscape);
   chat();
   EXPECT_NE(caller_saw().find("Hi, This is  the Sysop...\r\n"), std::string::npos);
-  EXPECT_EQ(session.sysop_name, " the Sysop...");
+  EXPECT_EQ(session().sysop_name, " the Sysop...");
 }
 
 // Each case is one burst from one side, on a fresh chat line.
@@ -99,10 +99,10 @@ TEST_P(ChatWrapTest, WrapsAtColumn75) {
   else
     script.type(c.burst);
   script.then([&] {
-    EXPECT_EQ(session.chat_column, c.column);
+    EXPECT_EQ(session().chat_column, c.column);
     script.type_ahead(hw::key::kEscape);
   });
-  session.page_lines = 0;
+  session().page_lines = 0;
   chat();
   std::string colour = c.from_caller ? kWhite : kGreen;
   EXPECT_EQ(after_greeting(), colour + c.echoed + kGreen + kYellow);
@@ -158,7 +158,7 @@ TEST_P(ChatWrapAfterTest, TheMovedWordIsTheWordOnTheScreen) {
       script.type(b.text);
   }
   script.then([&] {
-    EXPECT_EQ(session.chat_column, c.column);
+    EXPECT_EQ(session().chat_column, c.column);
     script.type_ahead(hw::key::kEscape);
   });
   chat();
@@ -211,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatTest, WrappedAndEndedLinesCountForThePager) {
-  session.page_lines = 0;
+  session().page_lines = 0;
   script.caller(x71 + " WORL").caller("\r").type(hw::key::kEscape);
   chat();
   // The greeting's line end, the word moved down, the Enter.
-  EXPECT_EQ(session.page_lines, 3);
+  EXPECT_EQ(session().page_lines, 3);
 }
 
 // How a chat ends: Escape or Ctrl-X as the last key taken in a pass.
@@ -285,22 +285,22 @@ TEST_F(ChatTest, CallerBytesWaitingWhileTheSysopTypesFollowInTheCallersColour) {
 }
 
 TEST_F(ChatTest, TheChatsMinutesAreGivenBackAndNoLimitRunsMeanwhile) {
-  session.minutes_granted = 30;
+  session().minutes_granted = 30;
   at_second(120);
   time_check();
-  ASSERT_EQ(session.minutes_left, 28);
+  ASSERT_EQ(session().minutes_left, 28);
   script.type("hello").then([&] {
     clock.advance(7 * 60);  // seven minutes of talk, far past the inactivity limit
     script.type_ahead(keys_of("bye"));
   }).then([&] {
     time_check();
-    EXPECT_EQ(session.minutes_left, 28) << "the clock stands still for the caller";
+    EXPECT_EQ(session().minutes_left, 28) << "the clock stands still for the caller";
     script.type_ahead(hw::key::kEscape);
   });
   EXPECT_EQ(chat(), hw::key::kEnter);
-  EXPECT_EQ(session.time_adjust, 7);
-  EXPECT_EQ(session.minutes_left, 28);
-  EXPECT_EQ(session.last_key_seconds, GETTIME());
+  EXPECT_EQ(session().time_adjust, 7);
+  EXPECT_EQ(session().minutes_left, 28);
+  EXPECT_EQ(session().last_key_seconds, GETTIME());
   EXPECT_EQ(caller_saw().find("No response"), std::string::npos);
 }
 
@@ -334,8 +334,8 @@ TEST_F(ChatTest, F10InsideTheChatDoesNothing) {
 TEST_F(ChatTest, TheSysopsOtherKeysStillWork) {
   script.type({hw::key::kUp, hw::key::kEnd, 'k'}).type(hw::key::kEscape);
   chat();
-  EXPECT_EQ(session.time_adjust, 5);
-  EXPECT_FALSE(session.status_user_shown);
+  EXPECT_EQ(session().time_adjust, 5);
+  EXPECT_FALSE(session().status_user_shown);
   EXPECT_NE(hw::local_screen().row_text(24).find("[F5] = Dos Shell"), std::string::npos);
 }
 

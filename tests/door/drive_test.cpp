@@ -77,9 +77,9 @@ struct WrapCase {
 class WrapwordTest : public ::testing::TestWithParam<WrapCase> {
  protected:
   void SetUp() override {
-    session.local_mode = true;
-    session.crlf = "\r\n";
-    SETLOCAL(&session.local_mode);
+    session().local_mode = true;
+    session().crlf = "\r\n";
+    SETLOCAL(&session().local_mode);
   }
   testing_support::FreshDoor fresh;
 };
@@ -87,10 +87,10 @@ class WrapwordTest : public ::testing::TestWithParam<WrapCase> {
 TEST_P(WrapwordTest, MovesTheWordToANewLine) {
   const WrapCase& c = GetParam();
   SENDTEXT(c.line_so_far);
-  session.chat_line = c.word + std::string(90 - c.word.size(), ' ');
-  session.chat_word_pos = c.word_pos;
-  session.chat_column = 75;
-  session.page_lines = 4;
+  session().chat_line = c.word + std::string(90 - c.word.size(), ' ');
+  session().chat_word_pos = c.word_pos;
+  session().chat_column = 75;
+  session().page_lines = 4;
   WRAPWORD();
   auto padded = [](std::string text) {
     text.resize(80, ' ');
@@ -98,11 +98,11 @@ TEST_P(WrapwordTest, MovesTheWordToANewLine) {
   };
   EXPECT_EQ(hw::local_screen().row_text(1), padded(c.old_row));
   EXPECT_EQ(hw::local_screen().row_text(2), padded(c.new_row));
-  EXPECT_EQ(session.chat_column, c.column);
-  EXPECT_EQ(session.chat_word_pos, 0);
-  EXPECT_EQ(session.chat_line, std::string(90, ' '));
-  EXPECT_EQ(session.page_lines, 4 + c.page_lines_added);
-  EXPECT_EQ(session.erase_text, "\b \b");
+  EXPECT_EQ(session().chat_column, c.column);
+  EXPECT_EQ(session().chat_word_pos, 0);
+  EXPECT_EQ(session().chat_line, std::string(90, ' '));
+  EXPECT_EQ(session().page_lines, 4 + c.page_lines_added);
+  EXPECT_EQ(session().erase_text, "\b \b");
 }
 
 const std::string x71(71, 'x'), x75(75, 'x');

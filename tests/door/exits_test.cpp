@@ -28,7 +28,7 @@ class ExitTest : public LineSession {
 };
 
 TEST_F(ExitTest, LeaveShowsTheBannerPausesAndLetsEverythingGo) {
-  session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
+  session().exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
   open_a_file();
   hw::local_screen().set_cursor(12, 40);
   EXPECT_TRUE(ends([] { LEAVE(); }));
@@ -48,7 +48,7 @@ TEST_F(ExitTest, LeaveWithoutABannerDoesNotPause) {
 }
 
 TEST_F(ExitTest, LeaveInLocalModeLeavesThePortAlone) {
-  session.local_mode = true;
+  session().local_mode = true;
   EXPECT_TRUE(ends([] { LEAVE(); }));
   EXPECT_TRUE(hw::comm_is_open());
 }
@@ -63,7 +63,7 @@ TEST_F(ExitTest, ALostCarrierTellsOnlyTheSysopAndClosesEverything) {
     SENDTEXT("Question 2");
     wait_for_key();
   }));
-  EXPECT_EQ(session.local_mode, 1);
+  EXPECT_EQ(session().local_mode, 1);
   EXPECT_TRUE(screen_shows("* Lost Carrier *"));
   EXPECT_FALSE(hw::comm_is_open());
   EXPECT_FALSE(hw::file_is_open(3));
@@ -80,7 +80,7 @@ TEST_F(ExitTest, AHangUpSignalIsALostCarrierTheCallerNeverHearsOf) {
     EXPECT_EQ(saw.find("Lost Carrier"), std::string::npos);
     EXPECT_EQ(saw.find("Next question"), std::string::npos);
     hw::clear_hangup();
-    session.local_mode = false;
+    session().local_mode = false;
     next_line.reset();
     next_line.emplace();
     open_line();
@@ -98,7 +98,7 @@ TEST_F(ExitTest, AHangUpSignalDuringAPauseIsALostCarrier) {
     EXPECT_TRUE(screen_shows("* Lost Carrier *"));
     EXPECT_LT(clock.monotonic_seconds(), 1.0);
     hw::clear_hangup();
-    session.local_mode = false;
+    session().local_mode = false;
     next_line.reset();
     next_line.emplace();
     open_line();

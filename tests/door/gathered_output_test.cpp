@@ -22,7 +22,7 @@ class GatheredOutput : public LineSession {
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    session.page_length = 23;
+    session().page_length = 23;
   }
   ScriptedKeyboard script{clock};
   hw::Console console{&script};

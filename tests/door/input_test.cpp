@@ -16,10 +16,10 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.local_mode = true;
-    session.bbs_type = "LOCAL";
-    session.crlf = "\r\n";
-    SETLOCAL(&session.local_mode);
+    session().local_mode = true;
+    session().bbs_type = "LOCAL";
+    session().crlf = "\r\n";
+    SETLOCAL(&session().local_mode);
   }
   std::string typed(const std::string& field_blanks) {
     std::string field = field_blanks;
@@ -72,11 +72,11 @@ TEST_F(InputTest, ArrowsGiveAndTakeFiveMinutes) {
   for (int i = 0; i < 3; ++i) keys.type_ahead(hw::key::kUp);
   keys.type_ahead(hw::key::kDown);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(poll_key(), 0);
-  EXPECT_EQ(session.time_adjust, 10);
+  EXPECT_EQ(session().time_adjust, 10);
 }
 
 TEST_F(InputTest, LettersKeepTheirCaseDuringAChat) {
-  session.chat_active = true;
+  session().chat_active = true;
   keys.type_ahead('y');
   EXPECT_EQ(poll_key(), 'y');
 }

@@ -28,19 +28,19 @@ TEST_F(LineSession, TheCountdownRoundsHalvesToEvenAndEndsAtZero) {
   };
   for (const CountdownCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.granted << " minutes, adjust " << c.adjust << ", " << c.elapsed << " s");
-    session.minutes_granted = c.granted;
-    session.time_adjust = c.adjust;
-    session.time_warning = TimeWarning::Given;  // the warning is not what this is about
-    session.start_seconds = GETTIME();
+    session().minutes_granted = c.granted;
+    session().time_adjust = c.adjust;
+    session().time_warning = TimeWarning::Given;  // the warning is not what this is about
+    session().start_seconds = GETTIME();
     clock.advance(c.elapsed);
     EXPECT_EQ(ends([] { time_check(); }), c.expires);
-    EXPECT_EQ(session.minutes_left, c.left);
-    EXPECT_EQ(session.clock_now, GETTIME());
+    EXPECT_EQ(session().minutes_left, c.left);
+    EXPECT_EQ(session().clock_now, GETTIME());
   }
 }
 
 TEST_F(LineSession, AnExpiredCallerIsToldInRedAndLetGo) {
-  session.minutes_granted = 10;
+  session().minutes_granted = 10;
   at_second(600);
   EXPECT_TRUE(ends([] { time_check(); }));
   EXPECT_NE(caller_saw().find("\x1b[0;1;31m\r\n\r\nYour time has expired...\r\n\x1b[0;1;33m\x1b[0;36m"),
@@ -50,12 +50,12 @@ TEST_F(LineSession, AnExpiredCallerIsToldInRedAndLetGo) {
 }
 
 TEST_F(LineSession, TheWarningShowsOnceWhenFiveMinutesOrLessAreLeft) {
-  session.minutes_granted = 30;
+  session().minutes_granted = 30;
   double first_shown = -1;
   for (double t = 0; t < 1770; t += 10) {
     at_second(t);
     time_check();
-    if (first_shown < 0 && session.time_warning == TimeWarning::Given) first_shown = t;
+    if (first_shown < 0 && session().time_warning == TimeWarning::Given) first_shown = t;
   }
   EXPECT_EQ(first_shown, 1480) << "5.5 minutes left rounds to 6; the next check has 5";
   EXPECT_EQ(count(caller_saw(), "\r\nYou have less than 5 minutes left!\r\n\r\n"), 1);
@@ -66,12 +66,12 @@ TEST_F(LineSession, TheWarningShowsOnceWhenFiveMinutesOrLessAreLeft) {
 
 TEST_F(LineSession, ACallerAtTheBoardsOwnKeyboardIsNeverWarnedButStillExpires) {
   COMCLOSE();
-  session.local_mode = true;
+  session().local_mode = true;
   for (double t = 0; t < 1770; t += 10) {
     at_second(t);
     time_check();
   }
-  EXPECT_EQ(session.time_warning, TimeWarning::NotArmed);
+  EXPECT_EQ(session().time_warning, TimeWarning::NotArmed);
   EXPECT_FALSE(screen_shows("less than 5 minutes"));
   at_second(1800);
   EXPECT_TRUE(ends([] { time_check(); }));
@@ -79,8 +79,8 @@ TEST_F(LineSession, ACallerAtTheBoardsOwnKeyboardIsNeverWarnedButStillExpires) {
 }
 
 TEST_F(LineSession, APurelyLocalDoorHasNeitherLimit) {
-  session.bbs_type = "LOCAL";
-  session.minutes_granted = 1;
+  session().bbs_type = "LOCAL";
+  session().minutes_granted = 1;
   clock.advance(100000);
   EXPECT_FALSE(ends([] { idle_check(); }));
   EXPECT_FALSE(ends([] { time_check(); }));
@@ -89,11 +89,11 @@ TEST_F(LineSession, APurelyLocalDoorHasNeitherLimit) {
 TEST_F(LineSession, TheTimeStandsStillDuringAChat) {
   at_second(60);
   time_check();
-  ASSERT_EQ(session.minutes_left, 29);
-  session.chat_active = true;
+  ASSERT_EQ(session().minutes_left, 29);
+  session().chat_active = true;
   at_second(3600);
   EXPECT_FALSE(ends([] { time_check(); }));
-  EXPECT_EQ(session.minutes_left, 29);
+  EXPECT_EQ(session().minutes_left, 29);
 }
 
 struct IdleCase {
@@ -105,7 +105,7 @@ TEST_F(LineSession, InactivityEndsTheCallAfterMoreThanFourMinutes) {
   const IdleCase cases[] = {{239, false}, {240, false}, {241, true}};
   for (const IdleCase& c : cases) {
     SCOPED_TRACE(c.silent);
-    session.last_key_seconds = GETTIME();
+    session().last_key_seconds = GETTIME();
     clock.advance(c.silent);
     double before = clock.monotonic_seconds();
     EXPECT_EQ(ends([] { idle_check(); }), c.ends);
@@ -115,7 +115,7 @@ TEST_F(LineSession, InactivityEndsTheCallAfterMoreThanFourMinutes) {
       EXPECT_DOUBLE_EQ(clock.monotonic_seconds() - before, 2.0) << "the pause before leaving";
       EXPECT_FALSE(hw::comm_is_open());
     } else {
-      EXPECT_EQ(session.clock_now, GETTIME()) << "the time check ran";
+      EXPECT_EQ(session().clock_now, GETTIME()) << "the time check ran";
     }
   }
 }
@@ -123,14 +123,14 @@ TEST_F(LineSession, InactivityEndsTheCallAfterMoreThanFourMinutes) {
 TEST_F(LineSession, ACreditPeriodGivesTheMinutesBack) {
   at_second(90);
   time_check();
-  int16_t left_before = session.minutes_left;
+  int16_t left_before = session().minutes_left;
   TIMCRED(1);
-  session.chat_active = true;
+  session().chat_active = true;
   at_second(90 + 600);
-  session.chat_active = false;
+  session().chat_active = false;
   TIMCRED(0);
-  EXPECT_EQ(session.time_adjust, 10);
-  EXPECT_EQ(session.minutes_left, left_before);
+  EXPECT_EQ(session().time_adjust, 10);
+  EXPECT_EQ(session().minutes_left, left_before);
 }
 
 struct NestedCase {
@@ -148,20 +148,20 @@ TEST_F(LineSession, ACreditInsideACreditGivesBackTheWholeTimeOnce) {
   };
   for (const NestedCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before_inner << "+" << c.inner << "+" << c.after_inner);
-    session.time_adjust = 0;
+    session().time_adjust = 0;
     double t = clock.monotonic_seconds();
     TIMCRED(1);  // the chat
-    session.chat_active = true;
+    session().chat_active = true;
     clock.advance(c.before_inner);
-    session.time_adjust = static_cast<int16_t>(session.time_adjust + c.sysop_adds);
+    session().time_adjust = static_cast<int16_t>(session().time_adjust + c.sysop_adds);
     TIMCRED(1);  // a shell from inside the chat
     clock.advance(c.inner);
     TIMCRED(0);
-    EXPECT_EQ(session.time_adjust, c.sysop_adds + c.inner_gives);
+    EXPECT_EQ(session().time_adjust, c.sysop_adds + c.inner_gives);
     clock.advance(c.after_inner);
-    session.chat_active = false;
+    session().chat_active = false;
     TIMCRED(0);
-    EXPECT_EQ(session.time_adjust, c.total);
+    EXPECT_EQ(session().time_adjust, c.total);
     EXPECT_DOUBLE_EQ(clock.monotonic_seconds() - t, c.before_inner + c.inner + c.after_inner);
   }
 }
@@ -170,7 +170,7 @@ TEST_F(LineSession, AnEndWithoutAStartGivesNothing) {
   clock.advance(600);
   TIMCRED(0);
   TIMCRED(2);
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
 }
 
 }  // namespace

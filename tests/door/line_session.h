@@ -29,17 +29,17 @@ class SessionBase : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::install_signal_handlers();
-    session.local_mode = false;
-    session.bbs_type = "PCB";
-    session.ansi_mode = 1;
-    session.com_port = 1;
-    session.minutes_granted = 30;
-    session.crlf = "\r\n";
-    session.expired_text = "\r\n\r\nYour time has expired...\r\n";
-    session.warn_text = "\r\nYou have less than 5 minutes left!\r\n\r\n";
-    session.start_seconds = GETTIME();
-    session.last_key_seconds = session.start_seconds;
-    SETLOCAL(&session.local_mode);
+    session().local_mode = false;
+    session().bbs_type = "PCB";
+    session().ansi_mode = 1;
+    session().com_port = 1;
+    session().minutes_granted = 30;
+    session().crlf = "\r\n";
+    session().expired_text = "\r\n\r\nYour time has expired...\r\n";
+    session().warn_text = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+    session().start_seconds = GETTIME();
+    session().last_key_seconds = session().start_seconds;
+    SETLOCAL(&session().local_mode);
     hw::comm_set_carrier_handler(CARRIER);
     open_line();
   }

@@ -25,14 +25,14 @@ namespace key = hw::key;
 class MorePromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.crlf = "\r\n";
-    session.bbs_type = "LOCAL";  // no time limit in the way
-    session.local_mode = true;
-    SETLOCAL(&session.local_mode);
+    session().crlf = "\r\n";
+    session().bbs_type = "LOCAL";  // no time limit in the way
+    session().local_mode = true;
+    SETLOCAL(&session().local_mode);
   }
   void TearDown() override { testing_support::FreshDoor::let_go_of_test_parts(); }
   void remote_caller() {
-    session.local_mode = false;
+    session().local_mode = false;
     hw::comm_attach(caller.line());
   }
 
@@ -44,27 +44,27 @@ class MorePromptTest : public ::testing::Test {
 };
 
 TEST_F(MorePromptTest, EveryFullPageRefreshesTheLastKeyTime) {
-  session.page_length = 23;
-  session.last_key_seconds = GETTIME();
+  session().page_length = 23;
+  session().last_key_seconds = GETTIME();
   std::vector<int> refreshed;
   for (int line = 1; line <= 100; ++line) {
     clock.advance(1);
-    int32_t before = session.last_key_seconds;
+    int32_t before = session().last_key_seconds;
     new_lines(1);
-    if (session.last_key_seconds != before) {
+    if (session().last_key_seconds != before) {
       refreshed.push_back(line);
-      EXPECT_EQ(session.last_key_seconds, GETTIME());
+      EXPECT_EQ(session().last_key_seconds, GETTIME());
     }
   }
   EXPECT_EQ(refreshed, (std::vector<int>{23, 46, 69, 92}));
-  EXPECT_EQ(session.page_lines, 8);
+  EXPECT_EQ(session().page_lines, 8);
 }
 
 TEST_F(MorePromptTest, WithoutAPageLengthTypeAheadIsLost) {
   remote_caller();
-  session.page_length = 0;
+  session().page_length = 0;
   int32_t start = GETTIME();
-  session.last_key_seconds = start;
+  session().last_key_seconds = start;
   keys.type_ahead("ab");
   caller.send("y");
   clock.advance(5);
@@ -73,20 +73,20 @@ TEST_F(MorePromptTest, WithoutAPageLengthTypeAheadIsLost) {
   EXPECT_EQ(COMEMPTY(), 1);  // empty
   new_lines(1);
   EXPECT_TRUE(keys.empty());
-  EXPECT_EQ(session.last_key_seconds, start);
-  EXPECT_EQ(session.page_lines, 0);
+  EXPECT_EQ(session().last_key_seconds, start);
+  EXPECT_EQ(session().page_lines, 0);
   // Only Ctrl-K or Ctrl-X, taken last, keeps the caller awake.
   for (int ctrl : {11, 24}) {
     clock.advance(5);
     keys.type_ahead(ctrl);
     new_lines(1);
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(session.last_key_seconds, GETTIME()) << ctrl;
+    EXPECT_EQ(session().last_key_seconds, GETTIME()) << ctrl;
   }
 }
 
 TEST_F(MorePromptTest, SysopKeysAreServedAtLineEnds) {
-  session.page_length = 23;
+  session().page_length = 23;
   // Taken while text flows: the status views, F1 to F10 and PgUp.
   for (int k : {key::kHome, key::kEnd, key::kPgDn, key::kPgUp, key::F(1), key::F(9)}) {
     keys.type_ahead(k);
@@ -99,7 +99,7 @@ TEST_F(MorePromptTest, SysopKeysAreServedAtLineEnds) {
     new_lines(1);
     EXPECT_EQ(keys.take(), k);
   }
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
 }
 
 struct PromptCase {
@@ -114,7 +114,7 @@ class PressAnyKeyTest : public MorePromptTest, public ::testing::WithParamInterf
 
 TEST_P(PressAnyKeyTest, PromptThenItsErasure) {
   remote_caller();
-  session.ansi_mode = GetParam().ansi_mode;
+  session().ansi_mode = GetParam().ansi_mode;
   keys.type_ahead('x');
   press_any_key();
   EXPECT_EQ(caller.received(), GetParam().expected);
@@ -147,7 +147,7 @@ TEST_F(MorePromptTest, OnlyPrintableKeysEnterCtrlKAndCtrlXContinue) {
     press_any_key();
     EXPECT_EQ(keys.take(), 'z') << go;
     EXPECT_TRUE(keys.empty()) << go;
-    EXPECT_EQ(session.last_key_seconds, before + 3);
+    EXPECT_EQ(session().last_key_seconds, before + 3);
   }
 }
 

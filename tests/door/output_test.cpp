@@ -83,14 +83,14 @@ TEST(ReplaceTest, ReplacesEveryOccurrenceWithoutRescanning) {
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.crlf = "\r\n";
-    session.ansi_cls = "\x1b[0m\x1b[2J";
-    session.page_length = 23;
-    SETLOCAL(&session.local_mode);
+    session().crlf = "\r\n";
+    session().ansi_cls = "\x1b[0m\x1b[2J";
+    session().page_length = 23;
+    SETLOCAL(&session().local_mode);
   }
   void TearDown() override { testing_support::FreshDoor::let_go_of_test_parts(); }
   void go_remote() {
-    session.local_mode = false;
+    session().local_mode = false;
     hw::comm_attach(caller.line());
   }
   const std::string& sent() const { return caller.received(); }
@@ -99,7 +99,7 @@ class OutputTest : public ::testing::Test {
 };
 
 TEST_F(OutputTest, BellFollowsTheLineEndAndOnlyForARemoteCaller) {
-  session.local_mode = true;
+  session().local_mode = true;
   color_print("hi", kBell, kEndLine);
   EXPECT_EQ(hw::local_screen().row_text(1).substr(0, 2), "hi");
   go_remote();
@@ -114,7 +114,7 @@ TEST_F(OutputTest, NewLinesAndEraseWriteAtLeastOne) {
   new_lines(INT16_MIN);
   new_lines(2);
   EXPECT_EQ(sent(), "\r\n\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(session.page_lines, 5);
+  EXPECT_EQ(session().page_lines, 5);
   caller.forget_received();
   erase_chars(0);
   erase_chars(2);
@@ -131,17 +131,17 @@ TEST_F(OutputTest, ClearScreenSendsTheClearForTheTerminalMode) {
   EXPECT_EQ(s.row_text(1), std::string(80, ' '));
   EXPECT_EQ(s.row_text(24).substr(0, 6), "status");
   go_remote();
-  session.ansi_mode = 1;
+  session().ansi_mode = 1;
   clear_screen();
-  session.ansi_mode = 0;
+  session().ansi_mode = 0;
   clear_screen();
   // Colour and the positioned mono layout home the cursor after the clear;
   // before a layout is chosen it is the form feed alone; the plain-text
   // layout follows its form feed with the ANSI clear and home.
-  session.mono_layout = true;
+  session().mono_layout = true;
   clear_screen();
-  session.mono_layout = false;
-  session.plain_layout = true;
+  session().mono_layout = false;
+  session().plain_layout = true;
   clear_screen();
   EXPECT_EQ(sent(), "\x1b[0m\x1b[2J\x1b[H\f\x1b[2J\x1b[H\f\x1b[2J\x1b[H");
 }
@@ -149,7 +149,7 @@ TEST_F(OutputTest, ClearScreenSendsTheClearForTheTerminalMode) {
 TEST_F(OutputTest, AnsiPrintOnlyForAnAnsiCaller) {
   go_remote();
   ansi_print("\x1b[0;1;32m");
-  session.ansi_mode = 1;
+  session().ansi_mode = 1;
   ansi_print("\x1b[0;1;32m");
   EXPECT_EQ(sent(), "\x1b[0;1;32m");
 }

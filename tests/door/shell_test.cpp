@@ -76,13 +76,13 @@ class ShellTest : public PtyLineSession {
     terminal_.resume = [this] { log += door.exists("ran") ? "resume;" : "resume before the shell ran;"; };
     door_state().shell_terminal = &terminal_;
     script.attach(caller);
-    session.sysop_name = "Jane Doe";
-    session.bbs_type = "WILDCAT";
-    session.user_name = "JOHN SMITH";
-    session.node_number = 2;
-    session.caller_baud = 2400;
-    session.door_title = "Trovell Quiz";
-    session.start_clock = "12:00";
+    session().sysop_name = "Jane Doe";
+    session().bbs_type = "WILDCAT";
+    session().user_name = "JOHN SMITH";
+    session().node_number = 2;
+    session().caller_baud = 2400;
+    session().door_title = "Trovell Quiz";
+    session().start_clock = "12:00";
   }
   void TearDown() override {
     if (had_shell_)
@@ -114,7 +114,7 @@ class ShellTest : public PtyLineSession {
 TEST_F(ShellTest, TheCallerIsToldAndTheDoorComesBackWhereItWas) {
   at_second(60);
   time_check();
-  int16_t minutes_before = session.minutes_left;
+  int16_t minutes_before = session().minutes_left;
   STATUS(2);
   SENDTEXT("Question 3");
   EXPECT_EQ(press_f5(), hw::key::kEnter);
@@ -127,11 +127,11 @@ TEST_F(ShellTest, TheCallerIsToldAndTheDoorComesBackWhereItWas) {
   EXPECT_EQ(hw::local_screen().row_text(2).substr(0, 10), "I'm Back! ");
   EXPECT_FALSE(screen_shows("Question 3"));
   EXPECT_EQ(hw::local_screen().row_text(24).substr(0, 24), " 2 (  2400) JOHN SMITH  ");
-  EXPECT_TRUE(session.status_user_shown);
+  EXPECT_TRUE(session().status_user_shown);
   // The seven minutes in the shell are the caller's again.
-  EXPECT_EQ(session.time_adjust, 7);
-  EXPECT_EQ(session.minutes_left, minutes_before);
-  EXPECT_EQ(session.last_key_seconds, GETTIME());
+  EXPECT_EQ(session().time_adjust, 7);
+  EXPECT_EQ(session().minutes_left, minutes_before);
+  EXPECT_EQ(session().last_key_seconds, GETTIME());
 }
 
 TEST_F(ShellTest, WithoutATerminalTheSysopIsToldAndNothingRuns) {
@@ -141,7 +141,7 @@ TEST_F(ShellTest, WithoutATerminalTheSysopIsToldAndNothingRuns) {
   EXPECT_EQ(caller_saw(), "");
   EXPECT_FALSE(door.exists("ran"));
   EXPECT_EQ(log, "");
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
 }
 
 TEST_F(ShellTest, AShellThatCannotStartStillBringsTheDoorBack) {
@@ -165,7 +165,7 @@ TEST_F(ShellTest, ADirectoryRemovedInTheShellIsPathNotFound) {
 }
 
 TEST_F(ShellTest, TheSysopsF5GoesBeforeAWaitingCallerByteWhichWaits) {
-  session.page_length = 23;  // with none, the line ends after the shell would throw type-ahead away
+  session().page_length = 23;  // with none, the line ends after the shell would throw type-ahead away
   ASSERT_TRUE(testing_support::arrive(caller, "z"));
   script.type_ahead(hw::key::kF5);
   EXPECT_EQ(poll_key(), hw::key::kEnter);
@@ -185,12 +185,12 @@ TEST_F(ShellTest, AShellInsideAChatGivesBackTheWholeChatOnce) {
   });
   EXPECT_EQ(poll_key(), hw::key::kEnter);
   EXPECT_TRUE(door.exists("ran"));
-  EXPECT_EQ(session.time_adjust, 10);
-  EXPECT_FALSE(session.chat_active);
+  EXPECT_EQ(session().time_adjust, 10);
+  EXPECT_FALSE(session().chat_active);
 }
 
 TEST_F(ShellTest, TheNameTheChatFilledInIsUsedForTheNotice) {
-  session.sysop_name = "";
+  session().sysop_name = "";
   script.type_ahead(hw::key::kF10);
   script.type(hw::key::kEscape);
   poll_key();

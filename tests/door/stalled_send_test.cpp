@@ -22,9 +22,9 @@ class StalledSendTest : public PtyLineSession {
  protected:
   void SetUp() override {
     PtyLineSession::SetUp();
-    session.page_length = 23;
-    session.user_name = "JOHN SMITH";
-    session.bbs_type = "WILDCAT";
+    session().page_length = 23;
+    session().user_name = "JOHN SMITH";
+    session().bbs_type = "WILDCAT";
     caller.stop_reading();
   }
   // Screenfuls for a caller who takes none of them, until the program ends,

@@ -26,34 +26,34 @@ std::string padded(std::string text) {
 // A caller as the drop file and initialize leave them, the door started at
 // 11:58 and the clock now at 12:00.
 void fill_caller() {
-  session.bbs_type = "WILDCAT";
-  session.node_number = 3;
-  session.local_mode = true;
-  session.caller_baud = 0;
-  session.user_name = "JOHN SMITH";
-  session.door_title = "Trovell Quiz";
-  session.start_clock = "11:58";
-  session.last_call_date = "08/24/92";
-  session.times_on = 12;
-  session.security_level = 110;
-  session.uploads = 0;
-  session.downloads = -3;
-  session.user_city = "SPRINGFIELD, IL";
-  session.home_phone = "217 555-1212";
-  session.work_phone = "217 555-3434";
-  session.user_password = "SECRT";
-  session.expiry_date = "12/31/99";
-  session.page_length = 23;
-  session.crlf = "\r\n";
+  session().bbs_type = "WILDCAT";
+  session().node_number = 3;
+  session().local_mode = true;
+  session().caller_baud = 0;
+  session().user_name = "JOHN SMITH";
+  session().door_title = "Trovell Quiz";
+  session().start_clock = "11:58";
+  session().last_call_date = "08/24/92";
+  session().times_on = 12;
+  session().security_level = 110;
+  session().uploads = 0;
+  session().downloads = -3;
+  session().user_city = "SPRINGFIELD, IL";
+  session().home_phone = "217 555-1212";
+  session().work_phone = "217 555-3434";
+  session().user_password = "SECRT";
+  session().expiry_date = "12/31/99";
+  session().page_length = 23;
+  session().crlf = "\r\n";
 }
 
 class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fill_caller();
-    session.minutes_granted = 60;
-    session.start_seconds = GETTIME();
-    SETLOCAL(&session.local_mode);
+    session().minutes_granted = 60;
+    session().start_seconds = GETTIME();
+    SETLOCAL(&session().local_mode);
   }
   static std::string row(int r) { return hw::local_screen().row_text(r); }
   void at_second(double elapsed) { clock.advance(elapsed - clock.monotonic_seconds()); }
@@ -75,13 +75,13 @@ TEST_F(StatusTest, CallerViewOfALocalSession) {
   EXPECT_EQ(row(24).substr(67, 5), "11:58");
   EXPECT_EQ(row(24).substr(74, 5), "12:00");
   EXPECT_EQ(row(25), padded(" 08/24/92  TO = 12    Level = 110    U = 0    D =-3      [End]=Keys"));
-  EXPECT_TRUE(session.status_user_shown);
-  EXPECT_EQ(session.clock_text, "12:00");
+  EXPECT_TRUE(session().status_user_shown);
+  EXPECT_EQ(session().clock_text, "12:00");
 }
 
 TEST_F(StatusTest, ARemoteCallersSpeed) {
-  session.local_mode = false;
-  session.caller_baud = 14400;
+  session().local_mode = false;
+  session().caller_baud = 14400;
   STATUS(0);
   EXPECT_EQ(row(24).substr(0, 12), " 3 ( 14400) ");
 }
@@ -90,7 +90,7 @@ TEST_F(StatusTest, KeysView) {
   STATUS(2);
   EXPECT_EQ(row(24), padded("            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat"));
   EXPECT_EQ(row(25), padded("          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time"));
-  EXPECT_FALSE(session.status_user_shown);
+  EXPECT_FALSE(session().status_user_shown);
 }
 
 TEST_F(StatusTest, CallerDetailsViewHidesThePassword) {
@@ -98,21 +98,21 @@ TEST_F(StatusTest, CallerDetailsViewHidesThePassword) {
   EXPECT_EQ(row(24), padded(" SPRINGFIELD, IL                 Home : 217 555-1212   Bus : 217 555-3434"));
   EXPECT_EQ(row(25), padded(" Pwrd : *****            Subscription : 12/31/99       Page : 23"));
   EXPECT_EQ(row(25).substr(8, 12), "*****       ");
-  EXPECT_FALSE(session.status_user_shown);
+  EXPECT_FALSE(session().status_user_shown);
 }
 
 TEST_F(StatusTest, LongValuesAreCutToTheirColumns) {
-  session.node_number = 123;
-  session.local_mode = false;
-  session.caller_baud = 1234567;
-  session.user_name = std::string(35, 'N');
-  session.door_title = std::string(30, 'T');
+  session().node_number = 123;
+  session().local_mode = false;
+  session().caller_baud = 1234567;
+  session().user_name = std::string(35, 'N');
+  session().door_title = std::string(30, 'T');
   STATUS(0);
   EXPECT_EQ(row(24), padded("12 (123456) " + std::string(30, 'N') + "[ " + std::string(21, 'T') + " ]" +
                             "11:58  12:00"));
-  session.user_city = std::string(40, 'C');
-  session.user_password = std::string(15, 'p');
-  session.expiry_date = std::string(50, 'E');
+  session().user_city = std::string(40, 'C');
+  session().user_password = std::string(15, 'p');
+  session().expiry_date = std::string(50, 'E');
   STATUS(4);
   EXPECT_EQ(row(24).substr(0, 40), " " + std::string(29, 'C') + "   Home : ");
   EXPECT_EQ(row(25), (" Pwrd : " + std::string(12, '*') + "     Subscription : " + std::string(50, 'E')).substr(0, 80));
@@ -133,11 +133,11 @@ TEST_F(StatusTest, RowsAreBrightWhiteOnBlueAndTheCursorStaysPut) {
 }
 
 TEST_F(StatusTest, APurelyLocalDoorHasNoStatusLine) {
-  session.bbs_type = "LOCAL";
+  session().bbs_type = "LOCAL";
   STATUS(0);
   EXPECT_EQ(row(24), padded(""));
   EXPECT_EQ(hw::local_screen().cell(24, 1).attr, 0x07);
-  EXPECT_FALSE(session.status_user_shown);
+  EXPECT_FALSE(session().status_user_shown);
   for (int key : {hw::key::kHome, hw::key::kEnd, hw::key::kPgDn}) EXPECT_EQ(press(key), kKeyStatusChanged);
   clock.advance(600);
   poll_key();
@@ -208,8 +208,8 @@ class StatusLineTest : public testing_support::LineSession {};
 
 TEST_F(StatusLineTest, NothingOfTheStatusLineReachesTheCaller) {
   fill_caller();
-  session.local_mode = false;
-  session.caller_baud = 2400;
+  session().local_mode = false;
+  session().caller_baud = 2400;
   for (int view : {0, 2, 4, 0}) STATUS(static_cast<int16_t>(view));
   clock_update();
   at_second(120);

@@ -22,11 +22,11 @@ class SysopKeysTest : public LineSession {
   void SetUp() override {
     LineSession::SetUp();
     script.attach(caller);
-    session.bbs_type = "WILDCAT";
-    session.node_number = 1;
-    session.caller_baud = 9600;
-    session.user_name = "JOHN SMITH";
-    session.page_length = 23;
+    session().bbs_type = "WILDCAT";
+    session().node_number = 1;
+    session().caller_baud = 9600;
+    session().user_name = "JOHN SMITH";
+    session().page_length = 23;
     STATUS(0);
   }
   int16_t press(int k) {
@@ -44,7 +44,7 @@ TEST_F(SysopKeysTest, KeysWithoutACharacterAndWithoutAnActionGiveNothing) {
     EXPECT_EQ(press(k), 0) << k;
     EXPECT_EQ(script.peek(), 0) << k;
   }
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
   EXPECT_EQ(caller_saw(), "");
 }
 
@@ -57,13 +57,13 @@ TEST_F(SysopKeysTest, F8ReturnsTheCallerToTheBoard) {
 
 TEST_F(SysopKeysTest, TheArrowsChangeTheTimeAtTheNextCheck) {
   poll_key();
-  ASSERT_EQ(session.minutes_left, 30);
+  ASSERT_EQ(session().minutes_left, 30);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(press(key::kUp), 0);
   // Each poll checks the time before it reads its key: the third five
   // minutes show only at the poll after.
-  EXPECT_EQ(session.minutes_left, 40);
+  EXPECT_EQ(session().minutes_left, 40);
   poll_key();
-  EXPECT_EQ(session.minutes_left, 45);
+  EXPECT_EQ(session().minutes_left, 45);
   for (int i = 0; i < 9; ++i) press(key::kDown);
   EXPECT_TRUE(ends([] { poll_key(); }));
   EXPECT_NE(caller_saw().find("Your time has expired..."), std::string::npos);
@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SysopKeysTest, AnUpArrowDuringOutputCountsAtTheNextInputWait) {
   script.type_ahead(key::kUp);
   color_print("Listing", kNoBell, kEndLine);
-  EXPECT_EQ(session.time_adjust, 0);
+  EXPECT_EQ(session().time_adjust, 0);
   script.type_ahead(key::kEnter);
   std::string field = " ";
   line_input(field);
-  EXPECT_EQ(session.time_adjust, 5);
+  EXPECT_EQ(session().time_adjust, 5);
 }
 
 // A caller who floods the line cannot starve the sysop: each pass serves a
@@ -119,7 +119,7 @@ TEST_F(SysopKeysTest, ALocalKeyGoesBeforeTheCallersBytesAndNoneIsLost) {
   caller.send("ab");
   script.type_ahead(key::kUp).type_ahead('z');
   EXPECT_EQ(poll_key(), 0);
-  EXPECT_EQ(session.time_adjust, 5);
+  EXPECT_EQ(session().time_adjust, 5);
   EXPECT_EQ(poll_key(), 'Z');
   EXPECT_EQ(poll_key(), 'A');
   EXPECT_EQ(poll_key(), 'B');

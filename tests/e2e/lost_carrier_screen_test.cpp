@@ -55,7 +55,7 @@ TEST(LostCarrierScreen, ALineDroppedMidQuizTellsTheSysopAndKeepsTheFiles) {
     EXPECT_EQ(h.run({"NODE=1"}, door.ini_path()), 0);
     EXPECT_TRUE(dropped) << "the quiz was reached";
     EXPECT_TRUE(h.screen_contains("* Lost Carrier *")) << h.screen_text();
-    EXPECT_EQ(session.local_mode, 1);
+    EXPECT_EQ(session().local_mode, 1);
     EXPECT_FALSE(hw::comm_is_open());
     EXPECT_EQ(door.read("TROVELL/TROVELL.SCR"), scores_before);
     EXPECT_EQ(caller.received().find("Lost Carrier"), std::string::npos);

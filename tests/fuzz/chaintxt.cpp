@@ -8,8 +8,8 @@ namespace {
 
 // What the reader made of a file it read.
 void check_caller() {
-  FUZZ_CHECK(session.caller_baud != 0 || session.com_port == 0, "a caller at speed 0 is on a port");
-  FUZZ_CHECK(session.local_mode == (session.com_port == 0 ? 1 : 0), "local mode does not follow the port");
+  FUZZ_CHECK(session().caller_baud != 0 || session().com_port == 0, "a caller at speed 0 is on a port");
+  FUZZ_CHECK(session().local_mode == (session().com_port == 0 ? 1 : 0), "local mode does not follow the port");
 }
 
 }  // namespace

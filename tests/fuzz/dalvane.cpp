@@ -81,7 +81,7 @@ Start start(const Switches& switches, const std::string& ini) {
   no_real_ports();
   config_door().write("DALVANE.INI", ini);
   setenv("DALVANE", config_door().ini_path().c_str(), 1);
-  session.door_title = "Trovell Quiz";
+  session().door_title = "Trovell Quiz";
 
   Start s;
   try {
@@ -98,9 +98,9 @@ Start start(const Switches& switches, const std::string& ini) {
   if (s.outcome == "returned") {
     // The node on the command line was one of the board's; the drop file
     // may name another, and has the last word.
-    FUZZ_CHECK(session.node_count >= 1, "started on a board of " + std::to_string(session.node_count) + " nodes");
-    FUZZ_CHECK(!session.bbs_name.empty(), "started without a board name");
-    FUZZ_CHECK(session.home_dir == config_door().dir(), "the door directory is " + session.home_dir);
+    FUZZ_CHECK(session().node_count >= 1, "started on a board of " + std::to_string(session().node_count) + " nodes");
+    FUZZ_CHECK(!session().bbs_name.empty(), "started without a board name");
+    FUZZ_CHECK(session().home_dir == config_door().dir(), "the door directory is " + session().home_dir);
     FUZZ_CHECK(hw::file_is_open(1) && hw::free_file_number() == 2,
                "the start-up returned without the configuration file alone open");
   } else if (s.outcome == "ended") {

@@ -8,8 +8,8 @@ namespace {
 
 // What the reader made of a file it read.
 void check_caller() {
-  FUZZ_CHECK(session.local_mode == (session.com_port == 0 ? 1 : 0), "local mode does not follow the port");
-  FUZZ_CHECK(session.ansi_mode == 0 || session.ansi_mode == 1, "ANSI mode is neither on nor off");
+  FUZZ_CHECK(session().local_mode == (session().com_port == 0 ? 1 : 0), "local mode does not follow the port");
+  FUZZ_CHECK(session().ansi_mode == 0 || session().ansi_mode == 1, "ANSI mode is neither on nor off");
 }
 
 }  // namespace

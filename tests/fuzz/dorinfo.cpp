@@ -8,10 +8,10 @@ namespace {
 
 // What the reader made of a file it read.
 void check_caller() {
-  FUZZ_CHECK(session.caller_baud != 0 || session.com_port == 0, "a caller at speed 0 is on a port");
-  FUZZ_CHECK(session.local_mode == (session.com_port == 0 ? 1 : 0), "local mode does not follow the port");
-  FUZZ_CHECK(session.ansi_mode == 0 || session.ansi_mode == 1, "ANSI mode is neither on nor off");
-  FUZZ_CHECK(session.page_length == 23, "the page length is not a screen of the text window");
+  FUZZ_CHECK(session().caller_baud != 0 || session().com_port == 0, "a caller at speed 0 is on a port");
+  FUZZ_CHECK(session().local_mode == (session().com_port == 0 ? 1 : 0), "local mode does not follow the port");
+  FUZZ_CHECK(session().ansi_mode == 0 || session().ansi_mode == 1, "ANSI mode is neither on nor off");
+  FUZZ_CHECK(session().page_length == 23, "the page length is not a screen of the text window");
 }
 
 }  // namespace

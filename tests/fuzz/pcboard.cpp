@@ -37,21 +37,21 @@ void check_sys(const std::string& outcome, size_t sys_size) {
                                                                          std::to_string(sys_size) + " bytes: " + outcome);
   FUZZ_CHECK(fuzz::no_file_open(), "PCBOARD.SYS was left open");
   if (outcome != "returned 0") return;
-  FUZZ_CHECK(session.node_number >= 1 && session.node_number <= 255, "node " + std::to_string(session.node_number));
-  FUZZ_CHECK(!session.local_mode || session.local_mode, "local mode is neither on nor off");
+  FUZZ_CHECK(session().node_number >= 1 && session().node_number <= 255, "node " + std::to_string(session().node_number));
+  FUZZ_CHECK(!session().local_mode || session().local_mode, "local mode is neither on nor off");
 }
 
 void check_user(const std::string& outcome, int64_t user_file_size) {
   FUZZ_CHECK(fuzz::no_file_open(), "the user file was left open");
-  int64_t r = session.user_record;
+  int64_t r = session().user_record;
   bool held = r >= 1 && r * kUserRecordLength <= user_file_size;
   // A record the file does not hold is no caller of this board, never a read
   // from somewhere else.
   FUZZ_CHECK(outcome == (held ? "returned 0" : "returned 1"),
              "record " + std::to_string(r) + " of a " + std::to_string(user_file_size) + "-byte file: " + outcome);
   if (!held) return;
-  FUZZ_CHECK(session.security_level >= 0 && session.security_level <= 255, "security outside a byte");
-  FUZZ_CHECK(session.page_length >= 0 && session.page_length <= 255, "page length outside a byte");
+  FUZZ_CHECK(session().security_level >= 0 && session().security_level <= 255, "security outside a byte");
+  FUZZ_CHECK(session().page_length >= 0 && session().page_length <= 255, "page length outside a byte");
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string users(bytes.substr(std::min(size, kSysLength)));
 
   testing_support::DoorHarness world;
-  session.routine_name = "initialize";
-  session.drop_dir = fuzz::scratch_dir();
+  session().routine_name = "initialize";
+  session().drop_dir = fuzz::scratch_dir();
   fuzz::scratch_door().write("PCBOARD.SYS", sys);
   fuzz::scratch_door().write("USERS", users);
   write_pcboard_dat();

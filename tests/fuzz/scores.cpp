@@ -56,13 +56,13 @@ double score_of(const std::string& place) { return text_value(std::string_view(p
 
 // A local player at the end of a quiz, as the game leaves the session.
 void local_player(const Player& p) {
-  session.home_dir = fuzz::scratch_door().dir();
-  session.local_mode = true;
-  session.ansi_mode = 1;
-  session.crlf = "\r\n";
-  SETLOCAL(&session.local_mode);
-  game.player_name = p.name;
-  game.player_score = p.score;
+  session().home_dir = fuzz::scratch_door().dir();
+  session().local_mode = true;
+  session().ansi_mode = 1;
+  session().crlf = "\r\n";
+  SETLOCAL(&session().local_mode);
+  game().player_name = p.name;
+  game().player_score = p.score;
 }
 
 void check_shown() {

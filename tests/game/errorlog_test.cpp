@@ -50,12 +50,12 @@ bool ends(const std::function<void()>& call) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.local_mode = true;
-    session.crlf = "\r\n";
-    session.door_title = "Trovell Quiz";
-    session.routine_name = "play.game";
-    session.home_dir = door.dir();
-    SETLOCAL(&session.local_mode);
+    session().local_mode = true;
+    session().crlf = "\r\n";
+    session().door_title = "Trovell Quiz";
+    session().routine_name = "play.game";
+    session().home_dir = door.dir();
+    SETLOCAL(&session().local_mode);
   }
   static std::string row(int r) { return hw::local_screen().row_text(r); }
   testing_support::FreshDoor fresh;
@@ -82,7 +82,7 @@ TEST_F(ErrorLogTest, TheReportOnTheScreenAndInTheLog) {
   EXPECT_EQ(row(8), padded("Hit [ENTER] to Continue : ok"));
   EXPECT_EQ(hw::local_screen().cell(8, 1).attr, 0x0F);
   EXPECT_TRUE(keys.empty()) << "the Enter was waited for";
-  EXPECT_EQ(session.crlf, B);
+  EXPECT_EQ(session().crlf, B);
   EXPECT_EQ(clock.monotonic_seconds(), 0.0) << "no five-second pause in local mode";
 }
 
@@ -97,7 +97,7 @@ class ErrorReportTest : public ErrorLogTest, public ::testing::WithParamInterfac
 
 TEST_P(ErrorReportTest, Layout) {
   const ReportCase& c = GetParam();
-  session.routine_name = c.routine;
+  session().routine_name = c.routine;
   keys.type_line("");
   EXPECT_TRUE(ends([&] { error_handler(RunTimeError{c.number, ""}); }));
   std::string expected;
@@ -152,7 +152,7 @@ TEST_F(ErrorLogTest, TwoFailuresOnTwoDaysLeaveTwoReports) {
   keys.type_line("");
   ends([] { error_handler(RunTimeError{53, ""}); });
   clock.advance(86400 + 3600);
-  session.routine_name = "READ.SCORES";
+  session().routine_name = "READ.SCORES";
   keys.type_line("");
   ends([] { error_handler(RunTimeError{62, ""}); });
   EXPECT_EQ(door.read("ERROR.LOG"),
@@ -169,13 +169,13 @@ TEST_F(ErrorLogTest, ALogThatCannotBeWrittenStillShowsTheReportAndEnds) {
   } cases[] = {
       {"a directory in its place", [&] { fs::create_directories(door.path("ERROR.LOG")); }},
       {"a full disk", [&] { fs::create_symlink("/dev/full", door.path("ERROR.LOG")); }},
-      {"a door directory that is gone", [&] { session.home_dir = door.path("GONE/"); }},
+      {"a door directory that is gone", [&] { session().home_dir = door.path("GONE/"); }},
   };
   for (const auto& c : cases) {
     hw::Console afresh{&keys};  // a fresh screen for each
     std::error_code ec;
     fs::remove_all(door.path("ERROR.LOG"), ec);
-    session.home_dir = door.dir();
+    session().home_dir = door.dir();
     c.spoil();
     hw::file_open(5, door.path("OTHER.TXT"), hw::FileMode::Append);
     keys.type_line("");
@@ -193,10 +193,10 @@ class RemoteErrorTest : public testing_support::LineSession {
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    session.door_title = "Trovell Quiz";
-    session.routine_name = "play.game";
-    session.home_dir = door.dir();
-    session.exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
+    session().door_title = "Trovell Quiz";
+    session().routine_name = "play.game";
+    session().home_dir = door.dir();
+    session().exit_banner = "````The Dalvane Trovell Quiz (08/25/92)";
   }
   TempDoor door;
   testing_support::ScriptedKeyboard keys{clock};  // the sysop is there, but the remote report does not wait for Enter

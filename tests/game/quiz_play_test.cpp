@@ -133,7 +133,7 @@ TEST(QuizPlayTest, FullScreenQuizWritesIntoTheFrame) {
   std::set<std::string> asked(c.characters_asked().begin(), c.characters_asked().end());
   EXPECT_EQ(c.characters_asked().size(), 3u);
   EXPECT_EQ(asked, (std::set<std::string>{"RHETT BUTLER", "DAVE BOWMAN", "ETHAN EDWARDS"}));
-  EXPECT_EQ(game.player_score, 4);
+  EXPECT_EQ(game().player_score, 4);
   // A local player has no name to record the score under: the table stays.
   EXPECT_EQ(door.read("TROVELL/TROVELL.SCR"), kFreshTable);
 }
@@ -192,9 +192,9 @@ TEST(QuizPlayTest, PlainLayoutWritesLineByLine) {
   decline_and_leave(c);
   EXPECT_EQ(h.run(kColourOff, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
-  EXPECT_EQ(game.display_mode, 1);
+  EXPECT_EQ(game().display_mode, 1);
   EXPECT_EQ(c.characters_asked().size(), 3u);
-  EXPECT_EQ(game.player_score, 4);
+  EXPECT_EQ(game().player_score, 4);
 }
 
 struct QuitCase {
@@ -231,7 +231,7 @@ TEST_P(QuitTest, QuitEndsTheQuizAndKeepsThePoints) {
   EXPECT_EQ(h.run(p.plain ? kColourOff : kColour, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
   EXPECT_EQ(c.steps_left(), 0u);
-  EXPECT_EQ(game.player_score, p.score);
+  EXPECT_EQ(game().player_score, p.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompts, QuitTest,
@@ -267,7 +267,7 @@ TEST_P(MissLimitTest, QuizEndsBeforeTheNextQuestion) {
   EXPECT_EQ(h.run(kColour, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
   EXPECT_EQ(c.characters_asked().size(), p.answers.size());
-  EXPECT_EQ(game.player_score, p.score);
+  EXPECT_EQ(game().player_score, p.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -336,7 +336,7 @@ TEST_P(JudgingTest, TitleWithBlanksAndPunctuation) {
   decline_and_leave(c);
   EXPECT_EQ(h.run(kColour, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
-  EXPECT_EQ(game.player_score, p.score);
+  EXPECT_EQ(game().player_score, p.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, JudgingTest,
@@ -368,7 +368,7 @@ TEST(QuizPlayTest, ShortFieldsCannotQuit) {
   decline_and_leave(c);
   EXPECT_EQ(h.run(kColour, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
-  EXPECT_EQ(game.player_score, 0);
+  EXPECT_EQ(game().player_score, 0);
 }
 
 // A record that does not decode (plain text where the stored form belongs)
@@ -414,7 +414,7 @@ TEST(QuizPlayTest, CategoryByLetter) {
   decline_and_leave(c);
   EXPECT_EQ(h.run(kColour, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
-  EXPECT_EQ(game.player_score, 12);
+  EXPECT_EQ(game().player_score, 12);
 }
 
 // --- A sysop's break while an answer is typed ------------------------------
@@ -543,7 +543,7 @@ TEST_P(SysopBreakTest, IsNeverAnAnswer) {
   EXPECT_FALSE(h.script_ended());
   EXPECT_EQ(c.steps_left(), 0u);
   EXPECT_EQ(c.characters_asked().size(), 2u);
-  EXPECT_EQ(game.player_score, 2);
+  EXPECT_EQ(game().player_score, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, SysopBreakTest,
@@ -600,7 +600,7 @@ TEST_P(FrameWarningTest, GoesBelowTheFrameAndTheTypingStaysInTheField) {
   EXPECT_EQ(s.run(), 0);
   EXPECT_FALSE(s.harness.script_ended());
   EXPECT_EQ(count_of(s.line.received(), warning), 1u);
-  EXPECT_EQ(game.player_score, 2);
+  EXPECT_EQ(game().player_score, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FrameWarningTest,
@@ -621,7 +621,7 @@ std::vector<int> quiz_order(hw::LocalTime start, unsigned seed = 0) {
   h.run(kColour, door.ini_path());
   EXPECT_FALSE(h.script_ended());
   std::vector<int> order;
-  for (int i = 1; i <= 3; ++i) order.push_back(static_cast<int>(game.question_order.at(i)));
+  for (int i = 1; i <= 3; ++i) order.push_back(static_cast<int>(game().question_order.at(i)));
   return order;
 }
 

@@ -46,8 +46,8 @@ TEST(RestartTest, QuittingTheEditorStartsTheProgramOver) {
   s.answers({"E", "Q", "E", "Q", "Q"});
   s.at_prompt(0, [&] { s.harness.keys.type(hw::key::kUp); });  // the sysop gives five minutes
   s.at_prompt(1, [&] {
-    EXPECT_EQ(session.time_adjust, 5);
-    EXPECT_EQ(game.game_over_limit, 5);
+    EXPECT_EQ(session().time_adjust, 5);
+    EXPECT_EQ(game().game_over_limit, 5);
     // While the editor is open: new settings, no score file, and a question
     // added by another node.
     s.door.write("DALVANE.INI", s.door.read("DALVANE.INI") + "trovell game over=9\r\n");
@@ -56,9 +56,9 @@ TEST(RestartTest, QuittingTheEditorStartsTheProgramOver) {
                  s.door.read("TROVELL/TROVELL.DAT") + stored_bytes(question("NEW", "ACTOR", "TITLE", "S")));
   });
   s.at_prompt(2, [&] {
-    EXPECT_EQ(session.time_adjust, 5) << "the sysop's minutes are the call's";
-    EXPECT_EQ(game.game_over_limit, 9);
-    EXPECT_EQ(game.question_count, 4);
+    EXPECT_EQ(session().time_adjust, 5) << "the sysop's minutes are the call's";
+    EXPECT_EQ(game().game_over_limit, 9);
+    EXPECT_EQ(game().question_count, 4);
     EXPECT_EQ(s.door.read("TROVELL/TROVELL.SCR").size(), 600u);
   });
   EXPECT_EQ(s.run(), 0);
@@ -109,18 +109,18 @@ TEST(RestartTest, TheCallsClockGoesOnThroughEachRestart) {
     s.harness.clock.advance(120);
   });
   s.at_step(1, [&] {
-    EXPECT_EQ(session.time_adjust, 5);
-    EXPECT_EQ(session.minutes_left, 8);
+    EXPECT_EQ(session().time_adjust, 5);
+    EXPECT_EQ(session().minutes_left, 8);
   });
   s.at_step(2, [&] {
     EXPECT_EQ(count_of(s.line.received(), kRefusal), 1u);
-    EXPECT_EQ(session.time_adjust, 5);
-    EXPECT_EQ(session.minutes_left, 8) << "the restart gave no fresh time";
+    EXPECT_EQ(session().time_adjust, 5);
+    EXPECT_EQ(session().minutes_left, 8) << "the restart gave no fresh time";
     s.harness.clock.advance(60);
   });
   s.at_step(3, [&] {
     EXPECT_EQ(count_of(s.line.received(), kRefusal), 2u);
-    EXPECT_EQ(session.minutes_left, 7);
+    EXPECT_EQ(session().minutes_left, 7);
   });
   EXPECT_EQ(s.run(), 0);
   EXPECT_FALSE(s.harness.script_ended());

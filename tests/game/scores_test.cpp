@@ -62,11 +62,11 @@ std::vector<std::string> full_table() {
 // local player. The caller makes the clock (a FakeClock, which the banner's
 // pause only moves) and keeps a FreshDoor of its own around it.
 void local_node(const std::string& home_dir) {
-  session.home_dir = home_dir;
-  session.local_mode = true;
-  session.ansi_mode = 1;
-  session.crlf = "\r\n";
-  SETLOCAL(&session.local_mode);
+  session().home_dir = home_dir;
+  session().local_mode = true;
+  session().ansi_mode = 1;
+  session().crlf = "\r\n";
+  SETLOCAL(&session().local_mode);
 }
 
 class ScoreFileTest : public ::testing::Test {
@@ -99,14 +99,14 @@ class WriteScoresTest : public ScoreFileTest, public ::testing::WithParamInterfa
 TEST_P(WriteScoresTest, FileBytesAfterTheQuiz) {
   const WriteCase& p = GetParam();
   door.write(kScores, table(p.before));
-  game.player_name = p.player;
-  game.player_score = p.score;
+  game().player_name = p.player;
+  game().player_score = p.score;
   write_scores();
   EXPECT_EQ(door.read(kScores), table(p.after));
   EXPECT_EQ(banner_shown(), p.banner);
   EXPECT_EQ(clock.monotonic_seconds(), p.banner ? 3.0 : 0.0);  // the banner's pause
   EXPECT_FALSE(hw::file_is_open(4));
-  EXPECT_EQ(session.routine_name, "write.scores");
+  EXPECT_EQ(session().routine_name, "write.scores");
 }
 
 const std::string kMr = place("MR. TROVELL", "[   1 ]");
@@ -302,16 +302,16 @@ TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
     SCOPED_TRACE(c.name);
     testing_support::FreshDoor fresh_node;
     local_node(door.dir());
-    session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
+    session().drop_dir = door.dir().substr(0, door.dir().size() - 1);
     door.write(kScores, table({place("P1", "[  40 ]"), place(c.stored_name, "[   5 ]"), kMr}));
     ASSERT_EQ(c.read_caller(door), 0);
-    game.player_name = caller_player_name();
-    game.player_score = 7;
+    game().player_name = caller_player_name();
+    game().player_score = 7;
     write_scores();
     EXPECT_EQ(door.read(kScores), table({place("P1", "[  40 ]"), place("JANE CALLER", "[   7 ]"), kMr}));
     READ_SCORES();
     EXPECT_EQ(hw::local_screen().row_text(4).substr(0, 64), " 2. " + place("JANE CALLER", "[   7 ]"));
-    EXPECT_EQ(score_bulletin(game.score_table, BulletinForm::Plain).find('^'), std::string::npos);
+    EXPECT_EQ(score_bulletin(game().score_table, BulletinForm::Plain).find('^'), std::string::npos);
   }
 }
 
@@ -319,14 +319,14 @@ TEST_F(ScoreFileTest, ANulPaddedNameAndTheSameNameUnpaddedShareOnePlace) {
 // heading, its names shown as the text they are, ten empty places before
 // the first import.
 TEST_F(ScoreFileTest, TheNetworkTableAsShown) {
-  game.league_name = "SHOWBIZ";
+  game().league_name = "SHOWBIZ";
   read_league_scores();
   const hw::Screen& s = hw::local_screen();
   EXPECT_EQ(s.row_text(1).substr(0, 47), std::string(14, ' ') + "==== SHOWBIZ LEAGUE TOP TEN ====" + " ");
-  game.league_name = "SHOW\x1b[5mBIZ";
+  game().league_name = "SHOW\x1b[5mBIZ";
   read_league_scores();
   EXPECT_EQ(s.row_text(1).substr(12, 36), "==== SHOW?[5mBIZ LEAGUE TOP TEN ====") << "a control byte is no sequence";
-  game.league_name = "SHOWBIZ";
+  game().league_name = "SHOWBIZ";
   EXPECT_EQ(s.row_text(3), " 1." + std::string(77, ' ')) << "no table yet";
   EXPECT_EQ(s.row_text(12), "10." + std::string(77, ' '));
 
@@ -368,8 +368,8 @@ TEST_F(ReadOnlyTableTest, IsStillShown) {
 
 TEST_F(ReadOnlyTableTest, ANamelessPlayerNeedsNoWriting) {
   EXPECT_EQ(as_nobody([] {
-              game.player_name = " ";
-              game.player_score = 20;
+              game().player_name = " ";
+              game().player_score = 20;
               write_scores();
               return hw::file_is_open(4) ? 1 : 0;
             }),
@@ -419,12 +419,12 @@ int run_node(const std::string& home_dir, int node, const std::string& bulletin)
   hw::FileTable files;  // the node's own files and local screen
   hw::Console console;
   local_node(home_dir);
-  game.bulletin_path = bulletin;
+  game().bulletin_path = bulletin;
   try {
     create_score_file();
     for (int score = node % 2 == 0 ? 1 : final_score(node); score <= final_score(node); ++score) {
-      game.player_name = node_name(node);
-      game.player_score = score;
+      game().player_name = node_name(node);
+      game().player_score = score;
       write_scores();
     }
   } catch (...) {
@@ -448,7 +448,7 @@ int run_watcher(const std::string& home_dir, const std::string& stop_file) {
     for (int pass = 0; pass < 100000 && !hw::file_readable(stop_file); ++pass) {
       READ_SCORES();
       for (int n = 1; n <= 10; ++n)
-        if (!well_formed(game.score_table[n])) return 3;
+        if (!well_formed(game().score_table[n])) return 3;
     }
   } catch (...) {
     return 2;
@@ -519,14 +519,14 @@ class ScoreBulletinTest : public ScoreFileTest {
   void SetUp() override {
     ScoreFileTest::SetUp();
     door.write(kScores, table({kMr}));
-    game.player_name = "JOHN DOE";
+    game().player_name = "JOHN DOE";
   }
   ScoreTable table_now() const { return score_table_from_bytes(door.read(kScores)); }
 };
 
 TEST_F(ScoreBulletinTest, TheDoorWritesTheBulletinAfterAScoreChange) {
-  game.bulletin_path = door.path("TOP10.TXT");
-  game.player_score = 7;
+  game().bulletin_path = door.path("TOP10.TXT");
+  game().player_score = 7;
   write_scores();
   ASSERT_TRUE(door.exists("TOP10.TXT"));
   std::string bulletin = door.read("TOP10.TXT");
@@ -536,15 +536,15 @@ TEST_F(ScoreBulletinTest, TheDoorWritesTheBulletinAfterAScoreChange) {
 }
 
 TEST_F(ScoreBulletinTest, ARelativePathIsInTheDoorDirectoryAndAnAnsNameGetsColours) {
-  game.bulletin_path = "TOP10.ANS";
-  game.player_score = 3;
+  game().bulletin_path = "TOP10.ANS";
+  game().player_score = 3;
   write_scores();
   EXPECT_EQ(door.read("TOP10.ANS"), score_bulletin(table_now(), BulletinForm::Ansi));
 }
 
 TEST_F(ScoreBulletinTest, AQuizThatChangesNothingWritesNothing) {
-  game.bulletin_path = door.path("TOP10.TXT");
-  game.player_score = 0;
+  game().bulletin_path = door.path("TOP10.TXT");
+  game().player_score = 0;
   write_scores();
   EXPECT_FALSE(door.exists("TOP10.TXT"));
 }
@@ -555,8 +555,8 @@ TEST_F(ScoreBulletinTest, AQuizThatChangesNothingWritesNothing) {
 // holder) and the temporary file: the next start of the door puts both
 // right.
 TEST_F(ScoreBulletinTest, TheNextStartAfterANodeKilledBeforeTheBulletinsRenameWritesItAgain) {
-  game.bulletin_path = "TOP10.TXT";
-  game.player_score = 3;
+  game().bulletin_path = "TOP10.TXT";
+  game().player_score = 3;
   write_scores();
   const std::string before = door.read("TOP10.TXT");
   const std::string temporary = "TOP10.TXT.a1B2c3";
@@ -576,8 +576,8 @@ TEST_F(ScoreBulletinTest, TheNextStartAfterANodeKilledBeforeTheBulletinsRenameWr
   ASSERT_TRUE(holder.started());
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  game.player_name = "JANE ROE";
-  game.player_score = 9;
+  game().player_name = "JANE ROE";
+  game().player_score = 9;
   write_scores();
   EXPECT_EQ(door.read("TOP10.TXT"), before) << "left to the node that holds the bulletin's lock";
   holder.kill();
@@ -597,7 +597,7 @@ TEST_F(ScoreBulletinTest, TheNextStartAfterANodeKilledBeforeTheBulletinsRenameWr
 
 // A temporary file as young as one being written now is another node's.
 TEST_F(ScoreBulletinTest, AStartLeavesAYoungTemporaryFileToItsWriter) {
-  game.bulletin_path = "TOP10.TXT";
+  game().bulletin_path = "TOP10.TXT";
   door.write("TOP10.TXT.x9Y8z7", "being written");
   refresh_score_bulletin();
   EXPECT_TRUE(door.exists("TOP10.TXT.x9Y8z7"));
@@ -605,11 +605,11 @@ TEST_F(ScoreBulletinTest, AStartLeavesAYoungTemporaryFileToItsWriter) {
 }
 
 TEST_F(ScoreBulletinTest, ABulletinThatCannotBeWrittenLeavesTheTableToBeKept) {
-  game.bulletin_path = door.path("NO/SUCH/DIR/TOP10.TXT");
-  game.player_score = 7;
+  game().bulletin_path = door.path("NO/SUCH/DIR/TOP10.TXT");
+  game().player_score = 7;
   EXPECT_NO_THROW(write_scores());
   EXPECT_NE(door.read(kScores).find("JOHN DOE"), std::string::npos);
-  EXPECT_NE(door.read("ERROR.LOG").find("the bulletin was not written: " + game.bulletin_path), std::string::npos)
+  EXPECT_NE(door.read("ERROR.LOG").find("the bulletin was not written: " + game().bulletin_path), std::string::npos)
       << "the sysop is told";
 }
 

@@ -22,14 +22,14 @@ using Rows = std::vector<std::string>;
 class FixedScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.crlf = "\r\n";
-    session.local_mode = true;
-    SETLOCAL(&session.local_mode);
-    game.game_over_limit = 5;
-    game.low_glyphs = true;
+    session().crlf = "\r\n";
+    session().local_mode = true;
+    SETLOCAL(&session().local_mode);
+    game().game_over_limit = 5;
+    game().low_glyphs = true;
     draw_menu();
   }
-  void TearDown() override { game.low_glyphs = true; }
+  void TearDown() override { game().low_glyphs = true; }
   testing_support::FreshDoor fresh;
   std::optional<hw::Console> afresh;  // the screen of the last drawn()
 
@@ -37,7 +37,7 @@ class FixedScreenTest : public ::testing::Test {
   // stays for the test to look at.
   Rows drawn(const std::string& text, int16_t ansi) {
     afresh.emplace();
-    session.ansi_mode = ansi;
+    session().ansi_mode = ansi;
     color_print(text, kNoBell, kSameLine);
     Rows rows;
     for (int r = 1; r <= hw::kRows; ++r) rows.push_back(screen().row_text(r));
@@ -48,8 +48,8 @@ class FixedScreenTest : public ::testing::Test {
 const std::array<std::pair<int, int>, 6> kArrows = {{{8, 24}, {10, 24}, {10, 47}, {10, 60}, {12, 24}, {14, 24}}};
 
 TEST_F(FixedScreenTest, ColourAndMonoFramesDrawTheSamePicture) {
-  Rows colour = drawn(game.play_frame_color, 1);
-  Rows mono = drawn(game.play_frame_mono, 0);
+  Rows colour = drawn(game().play_frame_color, 1);
+  Rows mono = drawn(game().play_frame_mono, 0);
   // Only the colour frame has the arrows after the labels.
   for (auto [row, col] : kArrows) {
     EXPECT_EQ(colour[row - 1][col - 1], '\x10') << row << "," << col;
@@ -111,7 +111,7 @@ TEST_F(FixedScreenTest, FrameGeometry) {
       {21, 3, std::string(21, '\xc4') + "\xb4    Welcome to TROVELL!    \xc3" + std::string(23, '\xc4')},
       {22, 3, std::string(21, '\xc4') + "\xc1" + std::string(27, '\xc4') + "\xc1" + std::string(23, '\xc4')},
   };
-  Rows mono = drawn(game.play_frame_mono, 0);
+  Rows mono = drawn(game().play_frame_mono, 0);
   for (const Glyph& g : expected)
     EXPECT_EQ(mono[g.row - 1].substr(g.col - 1, g.text.size()), g.text) << g.row << "," << g.col;
   // The cells the quiz writes into are blank in the frame.
@@ -125,10 +125,10 @@ TEST_F(FixedScreenTest, FrameGeometry) {
 // from 80h up, and no other byte below 20h in it but the line ends and the
 // colour sequences' Escape.
 TEST_F(FixedScreenTest, WithoutLowGlyphsTheFrameDrawsSquaresAndDoubleArrowsInTheirCells) {
-  Rows with = drawn(game.play_frame_color, 1);
-  game.low_glyphs = false;
+  Rows with = drawn(game().play_frame_color, 1);
+  game().low_glyphs = false;
   draw_menu();
-  Rows without = drawn(game.play_frame_color, 1);
+  Rows without = drawn(game().play_frame_color, 1);
   for (int r = 1; r <= hw::kRows; ++r)
     for (int c = 1; c <= hw::kCols; ++c) {
       char was = with[r - 1][c - 1], now = without[r - 1][c - 1];
@@ -136,14 +136,14 @@ TEST_F(FixedScreenTest, WithoutLowGlyphsTheFrameDrawsSquaresAndDoubleArrowsInThe
       EXPECT_EQ(now, expected) << r << "," << c;
     }
   EXPECT_EQ(with[2][7], '\x04') << "the lights are diamonds by default";
-  for (const std::string* text : {&game.play_frame_color, &game.play_frame_mono})
+  for (const std::string* text : {&game().play_frame_color, &game().play_frame_mono})
     for (char c : *text)
       EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n' || c == '\x1b')
           << "byte " << static_cast<int>(c);
 }
 
 TEST_F(FixedScreenTest, FrameColours) {
-  drawn(game.play_frame_color, 1);
+  drawn(game().play_frame_color, 1);
   struct {
     int row, col;
     uint8_t attr;
@@ -172,19 +172,19 @@ bool starts_with_row_position(const std::string& text) {
 // absolute position, so the line ends never move the drawing, and the mono
 // frame is nothing but text and line ends.
 TEST_F(FixedScreenTest, FrameTextsAreJoinedByLineEnds) {
-  const std::string& colour = game.play_frame_color;
+  const std::string& colour = game().play_frame_color;
   size_t joins = 0;
   for (size_t at = colour.find("\r\n"); at != std::string::npos; at = colour.find("\r\n", at + 2), ++joins)
     EXPECT_TRUE(starts_with_row_position(colour.substr(at + 2, 8))) << at;
   EXPECT_EQ(joins, 21u);
   EXPECT_EQ(colour.substr(colour.size() - 4), "\x1b[0m");
-  const std::string& mono = game.play_frame_mono;
+  const std::string& mono = game().play_frame_mono;
   EXPECT_EQ(mono.find('\x1b'), std::string::npos);
   EXPECT_EQ(mono.size(), 22u * 75 + 21 * 2);
 }
 
 TEST_F(FixedScreenTest, TitleBoxInColourIsTheMonoBoxOneRowLower) {
-  Rows colour = drawn(game.title_box_color, 1);
+  Rows colour = drawn(game().title_box_color, 1);
   EXPECT_EQ(screen().cursor_row(), 9);
   EXPECT_EQ(screen().cursor_col(), 1);
   EXPECT_EQ(screen().attr(), hw::kNormalAttr);
@@ -213,9 +213,9 @@ TEST_F(FixedScreenTest, TitleBoxInColourIsTheMonoBoxOneRowLower) {
   EXPECT_EQ(screen().cell(3, 5).attr, 0x09);   // inner border: bright blue
   EXPECT_EQ(screen().cell(5, 11).attr, 0x0E);  // the title: bright yellow
 
-  Rows mono = drawn(game.title_box_mono, 0);
+  Rows mono = drawn(game().title_box_mono, 0);
   for (int r = 0; r < 7; ++r) EXPECT_EQ(mono[r], "  " + box[r] + std::string(36, ' ')) << r;
-  EXPECT_EQ(game.title_box_mono.find('\x1b'), std::string::npos);
+  EXPECT_EQ(game().title_box_mono.find('\x1b'), std::string::npos);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -228,7 +228,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(FixedScreenTest, InstructionsNameTheExampleAndTheLimit) {
-  std::vector<std::string> lines = lines_of(game.instructions_text);
+  std::vector<std::string> lines = lines_of(game().instructions_text);
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[8], "shown is {RHETT BUTLER}, the category Movies, then the correct answers would be:");
   EXPECT_EQ(lines[8].size(), 80u);
@@ -236,9 +236,9 @@ TEST_F(FixedScreenTest, InstructionsNameTheExampleAndTheLimit) {
   EXPECT_EQ(lines[11], "`GONE WITH THE WIND");
   EXPECT_EQ(lines[18], "You may continue entering answers until you miss 5 questions!");
   // Built with the setting as it is when the screens are made.
-  game.game_over_limit = 0;
+  game().game_over_limit = 0;
   draw_menu();
-  EXPECT_EQ(lines_of(game.instructions_text)[18], "You may continue entering answers until you miss 0 questions!");
+  EXPECT_EQ(lines_of(game().instructions_text)[18], "You may continue entering answers until you miss 0 questions!");
 }
 
 TEST(InstructionsTest, ViewShowsThemAndWaitsForAKey) {
@@ -304,8 +304,8 @@ TEST_P(ColorPickTest, ChoiceSetsTheDisplay) {
   EXPECT_EQ(h.run({"NODE=1", "LOCAL", "COLOR", "OFF"}, door.ini_path()), 0);
   EXPECT_FALSE(h.script_ended());
   EXPECT_EQ(c.steps_left(), 0u);
-  EXPECT_EQ(session.ansi_mode, p.ansi_mode);
-  EXPECT_EQ(game.display_mode, p.display_mode);
+  EXPECT_EQ(session().ansi_mode, p.ansi_mode);
+  EXPECT_EQ(game().display_mode, p.display_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ColorPickTest,

@@ -139,8 +139,8 @@ TEST(StartupTest, GameKeysReadWithTheKeyRules) {
   DoorHarness h;
   h.keys.type_line("Q");
   h.run({"node=1", "local"}, door.ini_path());
-  EXPECT_EQ(game.game_over_limit, 7);  // REM skipped, the later line wins
-  EXPECT_EQ(game.editor_level, 0);     // not a number
+  EXPECT_EQ(game().game_over_limit, 7);  // REM skipped, the later line wins
+  EXPECT_EQ(game().editor_level, 0);     // not a number
   EXPECT_TRUE(h.screen_contains("[E]dit quiz database"));
 }
 
@@ -158,7 +158,7 @@ TEST(StartupTest, LowGlyphsAreOffOnlyForOff) {
     DoorHarness h;
     h.keys.type_line("Q");
     h.run({"NODE=1", "LOCAL"}, door.ini_path());
-    EXPECT_EQ(game.low_glyphs, on) << lines;
+    EXPECT_EQ(game().low_glyphs, on) << lines;
   }
 }
 

@@ -42,7 +42,7 @@ QuestionRecord nth_question(char node, int i) {
     char go;
     if (::read(go_fd, &go, 1) != 1) ::_exit(3);
     for (int i = 0; i < kEach; ++i) {
-      game.question_record = nth_question(node, i);
+      game().question_record = nth_question(node, i);
       encode();
       append_question();
     }
@@ -77,16 +77,16 @@ TEST(QuestionAppendTest, TwoNodesAppendingAtOnceLoseNothingAndReadersSeeWholeRec
   open_question_file(path, QuestionAccess::Read);
   int reads = 0, damaged = 0;
   for (long looks = 0; reads < 2000 && looks < 20'000'000; ++looks) {
-    game.question_count = count_questions();
-    if (game.question_count == 0) continue;
-    read_question(game.question_count);
+    game().question_count = count_questions();
+    if (game().question_count == 0) continue;
+    read_question(game().question_count);
     try {
       decode();
     } catch (RunTimeError&) {
       ++damaged;
       continue;
     }
-    const QuestionRecord& r = game.question_record;
+    const QuestionRecord& r = game().question_record;
     char node = r.character[5];
     int number = std::stoi(r.character.substr(16));
     QuestionRecord expected = nth_question(node, number);

@@ -25,7 +25,7 @@ class QuestionBatchTest : public ::testing::Test {
                                "TITLE " + std::string(static_cast<size_t>(i % 40), 'T'), i % 2 ? "M" : "T"));
     door.write_questions(plain);
     open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Write);
-    game.question_count = count_questions();
+    game().question_count = count_questions();
   }
   // Record n as the file holds it now, written there by another node.
   void rewrite(int n, const QuestionRecord& r) {
@@ -43,14 +43,14 @@ class QuestionBatchTest : public ::testing::Test {
 
 TEST_F(QuestionBatchTest, GivesTheRecordsReadOneByOne) {
   QuestionBatch batch;
-  for (int n = 1; n <= game.question_count; ++n) {
+  for (int n = 1; n <= game().question_count; ++n) {
     read_question(n);
-    QuestionRecord one = game.question_record;
+    QuestionRecord one = game().question_record;
     batch.read(n);
-    ASSERT_EQ(record_bytes(game.question_record), record_bytes(one)) << n;
+    ASSERT_EQ(record_bytes(game().question_record), record_bytes(one)) << n;
     decode();
-    ASSERT_EQ(game.question_record.character, plain[static_cast<size_t>(n - 1)].character) << n;
-    ASSERT_EQ(game.question_record.title, plain[static_cast<size_t>(n - 1)].title) << n;
+    ASSERT_EQ(game().question_record.character, plain[static_cast<size_t>(n - 1)].character) << n;
+    ASSERT_EQ(game().question_record.title, plain[static_cast<size_t>(n - 1)].title) << n;
   }
 }
 
@@ -60,16 +60,16 @@ TEST_F(QuestionBatchTest, ABatchIsWhatTheFileHeldUntilTheListingStartsANewOne) {
   rewrite(2, question("CHANGED BY NODE 2", "SOMEONE", "ELSE", "R"));
   batch.read(2);
   decode();
-  EXPECT_EQ(game.question_record.character, plain[1].character) << "read with the first";
+  EXPECT_EQ(game().question_record.character, plain[1].character) << "read with the first";
   batch.forget();  // the listing asked the user something meanwhile
   batch.read(2);
   decode();
-  EXPECT_EQ(game.question_record.character.substr(0, 17), "CHANGED BY NODE 2");
+  EXPECT_EQ(game().question_record.character.substr(0, 17), "CHANGED BY NODE 2");
 }
 
 TEST_F(QuestionBatchTest, ARecordBeyondTheCountIsABadRecordNumberAsOneByOne) {
   QuestionBatch batch;
-  for (int n : {0, game.question_count + 1}) {
+  for (int n : {0, game().question_count + 1}) {
     try {
       batch.read(n);
       ADD_FAILURE() << n;
@@ -94,13 +94,13 @@ TEST_F(QuestionBatchTest, AFileCutShortFailsAtTheFirstMissingRecord) {
 // A question the door itself adds raises the count; the next read finds it.
 TEST_F(QuestionBatchTest, AQuestionAddedAfterTheBatchIsFoundAtItsNumber) {
   QuestionBatch batch;
-  batch.read(game.question_count);
-  game.question_record = question("NEW ONE", "ACTOR", "TITLE", "S");
+  batch.read(game().question_count);
+  game().question_record = question("NEW ONE", "ACTOR", "TITLE", "S");
   encode();
-  game.question_count = append_question();
-  batch.read(game.question_count);
+  game().question_count = append_question();
+  batch.read(game().question_count);
   decode();
-  EXPECT_EQ(game.question_record.character.substr(0, 7), "NEW ONE");
+  EXPECT_EQ(game().question_record.character.substr(0, 7), "NEW ONE");
 }
 
 }  // namespace

@@ -73,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodecTest, RoutinesWorkOnTheGameRecordAndNameThemselves) {
   testing_support::FreshDoor fresh;
-  game.question_record = question("X", "AB", "XYZ", " ");
+  game().question_record = question("X", "AB", "XYZ", " ");
   encode();
-  EXPECT_EQ(session.routine_name, "encode");
-  EXPECT_EQ(game.question_record.actor, pad("EG", kActorWidth));
+  EXPECT_EQ(session().routine_name, "encode");
+  EXPECT_EQ(game().question_record.actor, pad("EG", kActorWidth));
   decode();
-  EXPECT_EQ(session.routine_name, "decode");
-  EXPECT_EQ(game.question_record.title, pad("XYZ", kTitleWidth));
-  EXPECT_EQ(game.question_record.work_type, " ");
+  EXPECT_EQ(session().routine_name, "decode");
+  EXPECT_EQ(game().question_record.title, pad("XYZ", kTitleWidth));
+  EXPECT_EQ(game().question_record.work_type, " ");
 }
 
 int error_of(void (*codec)(QuestionRecord&), QuestionRecord r) {
@@ -106,7 +106,7 @@ class QuestionFileTest : public ::testing::Test {
   void open_with(const std::string& bytes) {
     door.write("TROVELL/TROVELL.DAT", bytes);
     open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Write);
-    game.question_count = count_questions();
+    game().question_count = count_questions();
   }
   testing_support::FreshDoor fresh;
   TempDoor door;
@@ -114,10 +114,10 @@ class QuestionFileTest : public ::testing::Test {
 
 TEST_F(QuestionFileTest, CountIsWholeRecords) {
   open_with("");
-  EXPECT_EQ(game.question_count, 0);
+  EXPECT_EQ(game().question_count, 0);
   hw::close_all_files();
   open_with(std::string(1000, 'x'));
-  EXPECT_EQ(game.question_count, 9);
+  EXPECT_EQ(game().question_count, 9);
 }
 
 TEST_F(QuestionFileTest, RecordLayoutAndNumbering) {
@@ -133,15 +133,15 @@ TEST_F(QuestionFileTest, RecordLayoutAndNumbering) {
   EXPECT_EQ(bytes.substr(202 + 30, 25), pad("B", 25));
 
   open_with(bytes);
-  ASSERT_EQ(game.question_count, 3);
+  ASSERT_EQ(game().question_count, 3);
   for (int n = 1; n <= 3; ++n) {
     read_question(n);
-    EXPECT_NE(game.question_record.actor, plain[n - 1].actor);  // read in the stored form
+    EXPECT_NE(game().question_record.actor, plain[n - 1].actor);  // read in the stored form
     decode();
-    EXPECT_EQ(game.question_record.character, plain[n - 1].character) << n;
-    EXPECT_EQ(game.question_record.actor, plain[n - 1].actor) << n;
-    EXPECT_EQ(game.question_record.title, plain[n - 1].title) << n;
-    EXPECT_EQ(game.question_record.work_type, plain[n - 1].work_type) << n;
+    EXPECT_EQ(game().question_record.character, plain[n - 1].character) << n;
+    EXPECT_EQ(game().question_record.actor, plain[n - 1].actor) << n;
+    EXPECT_EQ(game().question_record.title, plain[n - 1].title) << n;
+    EXPECT_EQ(game().question_record.work_type, plain[n - 1].work_type) << n;
   }
 }
 
@@ -160,8 +160,8 @@ TEST_F(QuestionFileTest, ReadsOnlyWithinTheCount) {
 // A trailing partial record is overwritten by the next question added.
 TEST_F(QuestionFileTest, AppendGoesAfterTheLastWholeRecord) {
   open_with(std::string(1009, 'x'));
-  ASSERT_EQ(game.question_count, 9);
-  game.question_record = question("NEW ONE", "A", "B", "S");
+  ASSERT_EQ(game().question_count, 9);
+  game().question_record = question("NEW ONE", "A", "B", "S");
   encode();
   EXPECT_EQ(append_question(), 10);
   std::string bytes = door.read("TROVELL/TROVELL.DAT");

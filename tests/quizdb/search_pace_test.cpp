@@ -38,13 +38,13 @@ class SearchOnALine : public LineSession {
  protected:
   void SetUp() override {
     LineSession::SetUp();
-    session.page_length = 23;
-    session.ansi_cls = "\x1b[0m\x1b[2J";
-    game.editor_level = 0;
+    session().page_length = 23;
+    session().ansi_cls = "\x1b[0m\x1b[2J";
+    game().editor_level = 0;
     door.write_questions(std::vector<QuestionRecord>(
         kRecords, testing_support::question("SAM SPADE", "HUMPHREY BOGART", "THE MALTESE FALCON", "M")));
     open_question_file(door.path("TROVELL/TROVELL.DAT"), QuestionAccess::Read);
-    game.question_count = count_questions();
+    game().question_count = count_questions();
   }
   void TearDown() override {
     hw::close_all_files();

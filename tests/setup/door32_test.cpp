@@ -54,21 +54,21 @@ class Door32Reader : public ::testing::Test {
 
 TEST_F(Door32Reader, TakesTheCallerAndTheLineFromItsElevenLines) {
   ASSERT_EQ(read(), 0);
-  EXPECT_EQ(session.routine_name, "read.door32");
+  EXPECT_EQ(session().routine_name, "read.door32");
   EXPECT_EQ(handed_line.comm_type, 2);
   EXPECT_EQ(handed_line.handle, 5);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.caller_baud, 38400);
-  EXPECT_EQ(session.port_baud, 38400);
-  EXPECT_EQ(session.user_record, 17);
-  EXPECT_EQ(session.user_name, "JOHN SMITH");
-  EXPECT_EQ(session.first_name, "John");
-  EXPECT_EQ(session.last_name, "Smith");
-  EXPECT_EQ(session.security_level, 110);
-  EXPECT_EQ(session.minutes_granted, 45);
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.node_number, 3);
-  EXPECT_EQ(session.page_length, 23);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().caller_baud, 38400);
+  EXPECT_EQ(session().port_baud, 38400);
+  EXPECT_EQ(session().user_record, 17);
+  EXPECT_EQ(session().user_name, "JOHN SMITH");
+  EXPECT_EQ(session().first_name, "John");
+  EXPECT_EQ(session().last_name, "Smith");
+  EXPECT_EQ(session().security_level, 110);
+  EXPECT_EQ(session().minutes_granted, 45);
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().node_number, 3);
+  EXPECT_EQ(session().page_length, 23);
   EXPECT_EQ(hw::free_file_number(), 1) << "closed again";
 }
 
@@ -82,8 +82,8 @@ TEST_F(Door32Reader, CommTypeZeroAloneIsALocalCaller) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.comm_type);
     ASSERT_EQ(read({{1, c.comm_type}}), 0);
-    EXPECT_EQ(session.local_mode, c.local_mode);
-    EXPECT_EQ(session.com_port, 0);
+    EXPECT_EQ(session().local_mode, c.local_mode);
+    EXPECT_EQ(session().com_port, 0);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(Door32Reader, EmulationsBeyondAnsiFallBackToIt) {
   for (const auto& [emulation, ansi] : cases) {
     SCOPED_TRACE(emulation);
     ASSERT_EQ(read({{10, emulation}}), 0);
-    EXPECT_EQ(session.ansi_mode, ansi);
+    EXPECT_EQ(session().ansi_mode, ansi);
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(Door32Reader, TheRealNameIsSplitAndCapitalisedAsInDoorSys) {
     SCOPED_TRACE(name);
     fresh.new_run();
     ASSERT_EQ(read({{6, name}}), 0);
-    EXPECT_EQ(session.first_name + "|" + session.last_name + "|" + session.user_name, parts);
+    EXPECT_EQ(session().first_name + "|" + session().last_name + "|" + session().user_name, parts);
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(Door32Reader, ATimeLinePlainlyInSecondsIsTakenAsSeconds) {
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.line9);
     ASSERT_EQ(read({{9, c.line9}}), 0);
-    EXPECT_EQ(session.minutes_granted, c.minutes);
+    EXPECT_EQ(session().minutes_granted, c.minutes);
     EXPECT_EQ(handed_line.seconds_left, c.seconds_left);
   }
 }
@@ -140,12 +140,12 @@ TEST_F(Door32Reader, WwivsFileIsReadWithTheMinutesItMeant) {
   door.write("door32.sys", fixture("DOOR32-WWIV.SYS"));
   ASSERT_EQ(read_door32(door.path("door32.sys"), handed_line), 0);
   EXPECT_EQ(handed_line.comm_type, 0);
-  EXPECT_EQ(session.user_name, "JANE DOE") << "the alias, line 7, by default";
-  EXPECT_EQ(session.security_level, 255);
-  EXPECT_EQ(session.minutes_granted, 253);
+  EXPECT_EQ(session().user_name, "JANE DOE") << "the alias, line 7, by default";
+  EXPECT_EQ(session().security_level, 255);
+  EXPECT_EQ(session().minutes_granted, 253);
   EXPECT_EQ(handed_line.seconds_left, 15180);
-  EXPECT_EQ(session.node_number, 1);
-  EXPECT_EQ(session.local_mode, 1) << "comm type 0 alone is local";
+  EXPECT_EQ(session().node_number, 1);
+  EXPECT_EQ(session().local_mode, 1) << "comm type 0 alone is local";
 }
 
 TEST_F(Door32Reader, AMissingFileIsOneAShortFileIsARunTimeError) {
@@ -217,9 +217,9 @@ TEST_F(Door32Start, TheDropNameIsKnownInAnyCaseButOnlyThisOne) {
     SCOPED_TRACE(name);
     board(name, door32(0, 0));
     EXPECT_EQ(start("NODE=1"), outcome);
-    EXPECT_EQ(session.routine_name, "read.door32");
-    EXPECT_EQ(session.local_mode, 1) << "comm type 0";
-    EXPECT_EQ(session.bbs_type, "PCB") << "a local caller, not a local door";
+    EXPECT_EQ(session().routine_name, "read.door32");
+    EXPECT_EQ(session().local_mode, 1) << "comm type 0";
+    EXPECT_EQ(session().bbs_type, "PCB") << "a local caller, not a local door";
     EXPECT_FALSE(hw::comm_is_open());
   }
   board("door.sys", joined(lines_of(fixture("DOOR.SYS"))));
@@ -265,7 +265,7 @@ TEST_F(Door32Start, ATelnetSocketHandleBecomesTheCallersLine) {
     drop.replace(drop.find("Test BBS 1.0"), 12, c.board);
     board("door32.sys", drop);
     ASSERT_EQ(start("NODE=1" + c.switches), "returned");
-    EXPECT_EQ(session.local_mode, 0);
+    EXPECT_EQ(session().local_mode, 0);
     ASSERT_TRUE(hw::comm_is_open());
     std::string got = read_from(caller_end);
     EXPECT_EQ(got.rfind("\xff\xfb\x01\xff\xfb\x03", 0) == 0, c.telnet) << "the offers come first";
@@ -338,7 +338,7 @@ TEST_F(Door32Start, AHandleThatIsNoSuchLineCannotBeOpened) {
     EXPECT_TRUE(screen_has("Could Not Initialize Communications Port")) << harness.screen_text();
     EXPECT_TRUE(screen_has("The line is " + c.line + ".")) << harness.screen_text();
     EXPECT_FALSE(hw::comm_is_open());
-    EXPECT_EQ(session.local_mode, 1);
+    EXPECT_EQ(session().local_mode, 1);
   }
   EXPECT_EQ(::fcntl(p[0], F_GETFD), FD_CLOEXEC) << "a refused descriptor is left as it was";
 }
@@ -347,12 +347,12 @@ TEST_F(Door32Start, TheSocketSwitchMakesACom0CallerRemote) {
   auto [door_end, caller_end] = socket_pair();
   board("DOOR.SYS", joined(edited("DOOR.SYS", {{1, "COM0:"}, {2, "0"}})));
   ASSERT_EQ(start("NODE=1 socket=" + std::to_string(door_end)), "returned");
-  EXPECT_EQ(session.com_port, 0);
-  EXPECT_EQ(session.local_mode, 0);
+  EXPECT_EQ(session().com_port, 0);
+  EXPECT_EQ(session().local_mode, 0);
   ASSERT_TRUE(hw::comm_is_open());
   EXPECT_EQ(hw::comm_line()->fd(), door_end);
-  EXPECT_EQ(session.ansi_mode, 1) << "ANSI still from the drop file";
-  EXPECT_EQ(session.minutes_granted, 45) << "and the time";
+  EXPECT_EQ(session().ansi_mode, 1) << "ANSI still from the drop file";
+  EXPECT_EQ(session().minutes_granted, 45) << "and the time";
   EXPECT_EQ(read_from(caller_end).rfind("\xff\xfb\x01", 0), 0u);
 }
 
@@ -413,10 +413,10 @@ TEST_F(Door32Start, WwivsCommTypeZeroOnAHandedLineIsARemoteCaller) {
         line_text = "socket handle " + std::to_string(door_end) + " (telnet).";
       }
       ASSERT_EQ(start(command), "returned");
-      EXPECT_EQ(session.local_mode, 0);
+      EXPECT_EQ(session().local_mode, 0);
       EXPECT_TRUE(hw::comm_is_open());
-      EXPECT_EQ(session.minutes_granted, 253);
-      EXPECT_EQ(session.security_level, 255);
+      EXPECT_EQ(session().minutes_granted, 253);
+      EXPECT_EQ(session().security_level, 255);
       EXPECT_TRUE(screen_has("This door is running on " + line_text)) << harness.screen_text();
       EXPECT_TRUE(screen_has("The time left in DOOR32.SYS is in seconds: 15180, taken as 253 minutes."))
           << harness.screen_text();

@@ -71,9 +71,9 @@ TEST_F(DropfileSwitch, NamesTheDropFileWhateverTheNodesLineSays) {
     door.write(c.file, c.text);
     // Node 9 of a one-node board: the board numbers its nodes, not DALVANE.INI.
     ASSERT_EQ(start("NODE=9 DROPFILE=" + door.path(c.file)), "returned");
-    EXPECT_EQ(session.first_name, c.first_name);
-    EXPECT_EQ(session.drop_dir + "/", door.dir());
-    EXPECT_EQ(session.local_mode, 1);
+    EXPECT_EQ(session().first_name, c.first_name);
+    EXPECT_EQ(session().drop_dir + "/", door.dir());
+    EXPECT_EQ(session().local_mode, 1);
   }
 }
 
@@ -82,9 +82,9 @@ TEST_F(DropfileSwitch, ThePathKeepsItsCaseAndIsNoOtherSwitch) {
   ini();
   door.write("local/Door.Sys", local_door_sys());
   ASSERT_EQ(start("DROPFILE=" + door.path("local/Door.Sys") + " node=3"), "returned");
-  EXPECT_EQ(session.bbs_type, "PCB");
-  EXPECT_EQ(session.first_name, "John");
-  EXPECT_EQ(session.node_number, 7) << "the drop file's node, as ever";
+  EXPECT_EQ(session().bbs_type, "PCB");
+  EXPECT_EQ(session().first_name, "John");
+  EXPECT_EQ(session().node_number, 7) << "the drop file's node, as ever";
 }
 
 TEST_F(DropfileSwitch, FailuresNameTheCommandLine) {
@@ -132,14 +132,14 @@ TEST_F(DropfileSwitch, ThePlayersNameIsTheAliasUnlessTheSysopAsksForRealNames) {
     for (std::string key : {"", "REM PLAYER NAME=REAL\r\n", "player name=alias\r\n"}) {
       ini(key);
       ASSERT_EQ(start(command), "returned") << key;
-      EXPECT_EQ(session.user_name, c.alias_name) << key;
+      EXPECT_EQ(session().user_name, c.alias_name) << key;
     }
     for (std::string key : {"PLAYER NAME=REAL\r\n", "Player Name=Real name\r\n"}) {
       ini(key);
       ASSERT_EQ(start(command), "returned") << key;
-      EXPECT_EQ(session.user_name, c.real_name) << key;
-      EXPECT_EQ(session.first_name, "John");
-      EXPECT_EQ(session.last_name, "Smith");
+      EXPECT_EQ(session().user_name, c.real_name) << key;
+      EXPECT_EQ(session().first_name, "John");
+      EXPECT_EQ(session().last_name, "Smith");
     }
   }
 }

@@ -23,8 +23,8 @@ using testing_support::TempDoor;
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.routine_name = "initialize";
-    session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
+    session().routine_name = "initialize";
+    session().drop_dir = door.dir().substr(0, door.dir().size() - 1);
   }
 
   // Writes the drop file and makes it the node's drop path.
@@ -48,35 +48,35 @@ int error_of(const std::function<int16_t()>& reader) {
   return 0;
 }
 
-std::string names() { return session.first_name + "|" + session.last_name + "|" + session.user_name; }
+std::string names() { return session().first_name + "|" + session().last_name + "|" + session().user_name; }
 
 // ------------------------------------------------------------------ DOOR.SYS
 
 TEST_F(ReaderTest, DoorSysFullFile) {
   drop("DOOR.SYS", fixture("DOOR.SYS"));
   ASSERT_EQ(read_doorsys(drop_path), 0);
-  EXPECT_EQ(session.routine_name, "read.doorsys");
-  EXPECT_EQ(session.com_port, 2);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.port_baud, 2400);
-  EXPECT_EQ(session.node_number, 2);
+  EXPECT_EQ(session().routine_name, "read.doorsys");
+  EXPECT_EQ(session().com_port, 2);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().port_baud, 2400);
+  EXPECT_EQ(session().node_number, 2);
   EXPECT_EQ(names(), "John|Smith|JOHN SMITH");
-  EXPECT_EQ(session.user_city, "SPRINGFIELD, IL");
-  EXPECT_EQ(session.home_phone, "217 555-1212");
-  EXPECT_EQ(session.work_phone, "217 555-3434");
-  EXPECT_EQ(session.user_password, "SECRET");
-  EXPECT_EQ(session.security_level, 110);
-  EXPECT_EQ(session.times_on, 42);
-  EXPECT_EQ(session.last_call_date, "08/24/92");
-  EXPECT_EQ(session.minutes_granted, 45);
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.page_length, 24);
-  EXPECT_EQ(session.expiry_date, "12/31/99");
-  EXPECT_EQ(session.uploads, 12);
-  EXPECT_EQ(session.downloads, 34);
-  EXPECT_EQ(session.main_dir, "/srv/bbs/main");
-  EXPECT_EQ(session.sysop_name, "JANE DOE");
+  EXPECT_EQ(session().user_city, "SPRINGFIELD, IL");
+  EXPECT_EQ(session().home_phone, "217 555-1212");
+  EXPECT_EQ(session().work_phone, "217 555-3434");
+  EXPECT_EQ(session().user_password, "SECRET");
+  EXPECT_EQ(session().security_level, 110);
+  EXPECT_EQ(session().times_on, 42);
+  EXPECT_EQ(session().last_call_date, "08/24/92");
+  EXPECT_EQ(session().minutes_granted, 45);
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().page_length, 24);
+  EXPECT_EQ(session().expiry_date, "12/31/99");
+  EXPECT_EQ(session().uploads, 12);
+  EXPECT_EQ(session().downloads, 34);
+  EXPECT_EQ(session().main_dir, "/srv/bbs/main");
+  EXPECT_EQ(session().sysop_name, "JANE DOE");
   EXPECT_EQ(hw::free_file_number(), 1);  // closed again
 }
 
@@ -84,9 +84,9 @@ TEST_F(ReaderTest, DoorSysOf31LinesWithBareLineFeedsIsComplete) {
   drop("DOOR.SYS", fixture("DOOR31.SYS"));
   ASSERT_EQ(read_doorsys(drop_path), 0);
   EXPECT_EQ(names(), "John|Smith|JOHN SMITH");
-  EXPECT_EQ(session.downloads, 34);
-  EXPECT_EQ(session.main_dir, "");
-  EXPECT_EQ(session.sysop_name, "");
+  EXPECT_EQ(session().downloads, 34);
+  EXPECT_EQ(session().main_dir, "");
+  EXPECT_EQ(session().sysop_name, "");
 }
 
 struct LineCase {
@@ -115,9 +115,9 @@ TEST_P(DoorSysLines, TakesTheLine) {
   EXPECT_EQ(c.field(), c.expected);
 }
 
-auto port_and_mode = [] { return num(session.com_port) + " local " + num(session.local_mode); };
-auto port_baud = [] { return num(session.port_baud); };
-auto ansi = [] { return num(session.ansi_mode); };
+auto port_and_mode = [] { return num(session().com_port) + " local " + num(session().local_mode); };
+auto port_baud = [] { return num(session().port_baud); };
+auto ansi = [] { return num(session().ansi_mode); };
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DoorSysLines,
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"line 5 in lower case is no switch", {{2, "2400"}, {5, "n"}}, port_baud, "0"},
         // A speed has no exponent: what follows the number is junk.
         LineCase{"speeds with exponents are the numbers before them", {{2, "2E40"}, {5, "1E9"}},
-                 [] { return num(session.caller_baud) + " " + num(session.port_baud); }, "2 1"},
+                 [] { return num(session().caller_baud) + " " + num(session().port_baud); }, "2 1"},
         LineCase{"a speed of junk is 0", {{2, "fast"}, {5, "N"}}, port_baud, "0"},
         LineCase{"line 20 GR is ANSI", {{20, "GR"}}, ansi, "1"},
         LineCase{"line 20 NG is plain", {{20, "NG"}}, ansi, "0"},
@@ -145,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SYSOP takes the sysop's name from line 35", {{10, "SYSOP"}, {35, "JANE DOE"}}, names,
                  "Jane doe||SYSOP"},
         LineCase{"Sysop is an ordinary name", {{10, "Sysop"}, {35, "JANE DOE"}}, names, "Sysop||Sysop"},
-        LineCase{"a password ending in NUL", {{14, std::string("PASS\0", 5)}}, [] { return session.user_password; },
+        LineCase{"a password ending in NUL", {{14, std::string("PASS\0", 5)}}, [] { return session().user_password; },
                  "PASS"},
         LineCase{"numbers round halves to even", {{19, "44.5"}, {21, "23.5"}},
-                 [] { return num(session.minutes_granted) + " " + num(session.page_length); }, "44 24"},
+                 [] { return num(session().minutes_granted) + " " + num(session().page_length); }, "44 24"},
         LineCase{"a number stops at its first non-digit", {{15, "  110 (normal)"}, {16, "x"}},
-                 [] { return num(session.security_level) + " " + num(session.times_on); }, "110 0"}),
+                 [] { return num(session().security_level) + " " + num(session().times_on); }, "110 0"}),
     case_name);
 
 TEST_F(ReaderTest, DoorSysSysopOfA31LineFileIsEmpty) {
@@ -158,7 +158,7 @@ TEST_F(ReaderTest, DoorSysSysopOfA31LineFileIsEmpty) {
   lines.resize(31);
   drop("DOOR.SYS", joined(lines));
   ASSERT_EQ(read_doorsys(drop_path), 0);
-  EXPECT_EQ(session.first_name, "");
+  EXPECT_EQ(session().first_name, "");
 }
 
 TEST_F(ReaderTest, DoorSysDummylokRuleOnVex) {
@@ -170,14 +170,14 @@ TEST_F(ReaderTest, DoorSysDummylokRuleOnVex) {
   for (const Case& c : {Case{"VEX", false, 1}, Case{"VEX", true, 4}, Case{"vex", false, 4}, Case{"PCB", false, 4}}) {
     SCOPED_TRACE(c.bbs_type + (c.marker ? " with DUMMYLOK.DAT" : " without DUMMYLOK.DAT"));
     fresh.new_run();
-    session.bbs_type = c.bbs_type;
-    session.node_count = 4;
+    session().bbs_type = c.bbs_type;
+    session().node_count = 4;
     std::string main_dir = door.path("MAIN");
     std::filesystem::remove_all(main_dir);
     if (c.marker) door.write("MAIN/DUMMYLOK.DAT", "");
     drop("DOOR.SYS", joined(edited("DOOR.SYS", {{33, main_dir}})));
     ASSERT_EQ(read_doorsys(drop_path), 0);
-    EXPECT_EQ(session.node_count, c.node_count);
+    EXPECT_EQ(session().node_count, c.node_count);
   }
 }
 
@@ -185,24 +185,24 @@ TEST_F(ReaderTest, DoorSysDummylokRuleOnVex) {
 
 TEST_F(ReaderTest, SfdoorsFullFile) {
   drop("SFDOORS.DAT", fixture("SFDOORS.DAT"));
-  session.local_mode = true;
+  session().local_mode = true;
   ASSERT_EQ(read_sfdoors(drop_path), 0);
-  EXPECT_EQ(session.routine_name, "initialize");
+  EXPECT_EQ(session().routine_name, "initialize");
   EXPECT_EQ(names(), "Johnny|Smith|JOHN SMITH");  // line 4 replaces the first name
-  EXPECT_EQ(session.user_password, "SECRET");
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.com_port, 1);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.minutes_granted, 45);
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.security_level, 110);
-  EXPECT_EQ(session.uploads, 12);
-  EXPECT_EQ(session.downloads, 34);
-  EXPECT_EQ(session.port_baud, 19200);  // line 19 FALSE: line 20's speed
-  EXPECT_EQ(session.node_number, 3);
-  EXPECT_EQ(session.home_phone, "217 555-1212");
-  EXPECT_EQ(session.user_city, "SPRINGFIELD, IL");
-  EXPECT_EQ(session.page_length, 23);
+  EXPECT_EQ(session().user_password, "SECRET");
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().com_port, 1);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().minutes_granted, 45);
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().security_level, 110);
+  EXPECT_EQ(session().uploads, 12);
+  EXPECT_EQ(session().downloads, 34);
+  EXPECT_EQ(session().port_baud, 19200);  // line 19 FALSE: line 20's speed
+  EXPECT_EQ(session().node_number, 3);
+  EXPECT_EQ(session().home_phone, "217 555-1212");
+  EXPECT_EQ(session().user_city, "SPRINGFIELD, IL");
+  EXPECT_EQ(session().page_length, 23);
 }
 
 class SfdoorsLines : public ReaderTest, public ::testing::WithParamInterface<LineCase> {};
@@ -215,7 +215,7 @@ TEST_P(SfdoorsLines, TakesTheLine) {
 }
 
 auto speeds_and_mode = [] {
-  return num(session.caller_baud) + " " + num(session.port_baud) + " local " + num(session.local_mode);
+  return num(session().caller_baud) + " " + num(session().port_baud) + " local " + num(session().local_mode);
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,10 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReaderTest, SfdoorsMissingHasAlreadyLeftLocalMode) {
   drop_path = door.path("SFDOORS.DAT");
-  session.local_mode = true;
+  session().local_mode = true;
   EXPECT_EQ(read_sfdoors(drop_path), 1);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.page_length, 0);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().page_length, 0);
 }
 
 // ------------------------------------------------------------------ CHAIN.TXT
@@ -244,20 +244,20 @@ TEST_F(ReaderTest, SfdoorsMissingHasAlreadyLeftLocalMode) {
 TEST_F(ReaderTest, ChainTxtFullFile) {
   drop("CHAIN.TXT", fixture("CHAIN.TXT"));
   ASSERT_EQ(read_chaintxt(drop_path), 0);
-  EXPECT_EQ(session.routine_name, "initialize");
+  EXPECT_EQ(session().routine_name, "initialize");
   EXPECT_EQ(names(), "John|Smith|JOHN SMITH");
-  EXPECT_EQ(session.last_call_date, "08/24/92");
-  EXPECT_EQ(session.page_length, 24);
-  EXPECT_EQ(session.security_level, 110);
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.minutes_granted, 59);  // 3599 seconds
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.port_baud, 2400);
-  EXPECT_EQ(session.com_port, 1);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.sysop_name, "JANE DOE");
-  EXPECT_EQ(session.uploads, 12);
-  EXPECT_EQ(session.downloads, 34);
+  EXPECT_EQ(session().last_call_date, "08/24/92");
+  EXPECT_EQ(session().page_length, 24);
+  EXPECT_EQ(session().security_level, 110);
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().minutes_granted, 59);  // 3599 seconds
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().port_baud, 2400);
+  EXPECT_EQ(session().com_port, 1);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().sysop_name, "JANE DOE");
+  EXPECT_EQ(session().uploads, 12);
+  EXPECT_EQ(session().downloads, 34);
 }
 
 class ChainLines : public ReaderTest, public ::testing::WithParamInterface<LineCase> {};
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ChainLines,
     ::testing::Values(
         LineCase{"line 14 is taken as it stands", {{14, "2"}}, ansi, "2"},
-        LineCase{"60 seconds are a minute", {{16, "60"}}, [] { return num(session.minutes_granted); }, "1"},
+        LineCase{"60 seconds are a minute", {{16, "60"}}, [] { return num(session().minutes_granted); }, "1"},
         LineCase{"speed 0 is a caller at the board", {{20, "0"}, {21, "2"}}, port_and_mode, "0 local 1"},
         LineCase{"SYSOP takes line 23", {{3, "SYSOP"}}, names, "Jane doe||SYSOP"}),
     case_name);
@@ -283,18 +283,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReaderTest, DorinfoFullFile) {
   drop("DORINFO1.DEF", fixture("DORINFO1.DEF"));
   ASSERT_EQ(read_dorinfo(drop_path), 0);
-  EXPECT_EQ(session.routine_name, "initialize");
-  EXPECT_EQ(session.sysop_name, "JANE DOE");
-  EXPECT_EQ(session.com_port, 1);
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.port_baud, 2400);
-  EXPECT_EQ(session.local_mode, 0);
+  EXPECT_EQ(session().routine_name, "initialize");
+  EXPECT_EQ(session().sysop_name, "JANE DOE");
+  EXPECT_EQ(session().com_port, 1);
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().port_baud, 2400);
+  EXPECT_EQ(session().local_mode, 0);
   EXPECT_EQ(names(), "John|SMITH|JOHN SMITH");  // the last name as written
-  EXPECT_EQ(session.user_city, "SPRINGFIELD, IL");
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.security_level, 110);
-  EXPECT_EQ(session.minutes_granted, 45);
-  EXPECT_EQ(session.page_length, 23);
+  EXPECT_EQ(session().user_city, "SPRINGFIELD, IL");
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().security_level, 110);
+  EXPECT_EQ(session().minutes_granted, 45);
+  EXPECT_EQ(session().page_length, 23);
 }
 
 class DorinfoLines : public ReaderTest, public ::testing::WithParamInterface<LineCase> {};
@@ -306,7 +306,7 @@ TEST_P(DorinfoLines, TakesTheLine) {
   EXPECT_EQ(c.field(), c.expected);
 }
 
-auto speeds = [] { return num(session.caller_baud) + " " + num(session.port_baud); };
+auto speeds = [] { return num(session().caller_baud) + " " + num(session().port_baud); };
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DorinfoLines,
@@ -352,14 +352,14 @@ class TextReaderBadInput : public ReaderTest, public ::testing::WithParamInterfa
   int read_from(const std::string& bytes) {
     const TextReader& r = GetParam();
     fresh.new_run();
-    session.routine_name = "initialize";
+    session().routine_name = "initialize";
     drop(r.fixture, bytes);
     return error_of([&] { return r.read(drop_path); });
   }
   std::vector<std::string> lines() const { return lines_of(fixture(GetParam().fixture)); }
   std::string summary() const {
-    return names() + " " + num(session.security_level) + " " + num(session.minutes_granted) + " " +
-           num(session.caller_baud) + " " + num(session.com_port) + " " + num(session.local_mode);
+    return names() + " " + num(session().security_level) + " " + num(session().minutes_granted) + " " +
+           num(session().caller_baud) + " " + num(session().com_port) + " " + num(session().local_mode);
   }
 };
 
@@ -370,7 +370,7 @@ TEST_P(TextReaderBadInput, ShortFilesStopInThePlaceOfTheMissingLine) {
   EXPECT_EQ(read_from(joined(enough)), 0) << "the lines after the last one taken may be missing";
   enough.pop_back();
   EXPECT_EQ(read_from(joined(enough)), 62);
-  EXPECT_EQ(session.routine_name, r.routine_name);
+  EXPECT_EQ(session().routine_name, r.routine_name);
   EXPECT_EQ(read_from(""), 62);
   EXPECT_EQ(hw::free_file_number(), 1);
 }
@@ -393,11 +393,11 @@ TEST_P(TextReaderBadInput, LongLinesAndLargeNumbers) {
   std::vector<std::string> all = lines();
   all[static_cast<size_t>(r.name_line - 1)] = std::string(70000, 'A') + " B";
   ASSERT_EQ(read_from(joined(all)), 0);
-  EXPECT_GE(session.user_name.size(), 70002u);
+  EXPECT_GE(session().user_name.size(), 70002u);
   all = lines();
   all[static_cast<size_t>(r.number_line - 1)] = "32768";
   EXPECT_EQ(read_from(joined(all)), 6);
-  EXPECT_EQ(session.routine_name, r.routine_name);
+  EXPECT_EQ(session().routine_name, r.routine_name);
   all[static_cast<size_t>(r.number_line - 1)] = "32767.4";
   EXPECT_EQ(read_from(joined(all)), 0);
   all[static_cast<size_t>(r.number_line - 1)] = std::string(5000, '9');
@@ -422,7 +422,7 @@ TEST_P(TextReaderBadInput, MissingFileChangesNoCallerField) {
   drop_path = door.path(GetParam().fixture);
   EXPECT_EQ(GetParam().read(drop_path), 1);
   EXPECT_EQ(names(), "||");
-  EXPECT_EQ(session.caller_baud, 0);
+  EXPECT_EQ(session().caller_baud, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, TextReaderBadInput, ::testing::ValuesIn(kTextReaders),
@@ -474,7 +474,7 @@ TEST_F(ReaderTest, ADropFileIsFoundWhateverTheCaseOfItsNameOnTheDisk) {
     d.write(c.on_disk, fixture(c.fixture));
     drop_path = d.path(c.configured);
     EXPECT_EQ(c.read(drop_path), 0);
-    EXPECT_FALSE(session.user_name.empty());
+    EXPECT_FALSE(session().user_name.empty());
     EXPECT_EQ(hw::free_file_number(), 1);
   }
 }
@@ -488,7 +488,7 @@ TEST_F(ReaderTest, TwoNamesDifferingOnlyInCaseAreNoDropFile) {
   // The exact name, when it is there, is the one read.
   door.write("DOOR.SYS", joined(edited("DOOR.SYS", {{10, "EXACT NAME"}})));
   EXPECT_EQ(read_doorsys(drop_path), 0);
-  EXPECT_EQ(session.user_name, "EXACT NAME");
+  EXPECT_EQ(session().user_name, "EXACT NAME");
 }
 
 // SFDOORS.DAT as two boards of today write it: Synchronet (line feeds only
@@ -509,19 +509,19 @@ TEST_F(ReaderTest, SfdoorsAsTodaysBoardsWriteIt) {
     drop("SFDOORS.DAT", fixture(c.fixture));
     ASSERT_EQ(error_of([&] { return read_sfdoors(drop_path); }), 0);
     EXPECT_EQ(names(), "Jane|Roe|JANE ROE");
-    EXPECT_EQ(session.user_password, "HUSH");
-    EXPECT_EQ(session.caller_baud, c.baud);
-    EXPECT_EQ(session.port_baud, c.baud);  // line 19 FALSE: line 20's speed
-    EXPECT_EQ(session.com_port, c.port);
-    EXPECT_EQ(session.local_mode, 0);
-    EXPECT_EQ(session.minutes_granted, 58);
-    EXPECT_EQ(session.ansi_mode, 1);
-    EXPECT_EQ(session.security_level, c.level);
-    EXPECT_EQ(session.uploads, 5);
-    EXPECT_EQ(session.downloads, 17);
-    EXPECT_EQ(session.node_number, 2);
-    EXPECT_EQ(session.home_phone, "555-0134");
-    EXPECT_EQ(session.user_city, "PORTLAND, OR");
+    EXPECT_EQ(session().user_password, "HUSH");
+    EXPECT_EQ(session().caller_baud, c.baud);
+    EXPECT_EQ(session().port_baud, c.baud);  // line 19 FALSE: line 20's speed
+    EXPECT_EQ(session().com_port, c.port);
+    EXPECT_EQ(session().local_mode, 0);
+    EXPECT_EQ(session().minutes_granted, 58);
+    EXPECT_EQ(session().ansi_mode, 1);
+    EXPECT_EQ(session().security_level, c.level);
+    EXPECT_EQ(session().uploads, 5);
+    EXPECT_EQ(session().downloads, 17);
+    EXPECT_EQ(session().node_number, 2);
+    EXPECT_EQ(session().home_phone, "555-0134");
+    EXPECT_EQ(session().user_city, "PORTLAND, OR");
   }
 }
 
@@ -541,25 +541,25 @@ class PcboardTest : public ReaderTest {
 TEST_F(PcboardTest, SysRecordAndItsUserRecord) {
   sys(pcboard_sys());
   ASSERT_EQ(read_pcbsys(), 0);
-  EXPECT_EQ(session.routine_name, "read.pcbsys");
-  EXPECT_EQ(session.ansi_mode, 1);
-  EXPECT_EQ(session.port_baud, 38400);
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.user_record, 3);
-  EXPECT_EQ(session.minutes_granted, 45);
-  EXPECT_EQ(session.node_number, 2);
-  EXPECT_EQ(session.com_port, 1);
+  EXPECT_EQ(session().routine_name, "read.pcbsys");
+  EXPECT_EQ(session().ansi_mode, 1);
+  EXPECT_EQ(session().port_baud, 38400);
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().local_mode, 0);
+  EXPECT_EQ(session().user_record, 3);
+  EXPECT_EQ(session().minutes_granted, 45);
+  EXPECT_EQ(session().node_number, 2);
+  EXPECT_EQ(session().com_port, 1);
   // All 25 characters of the name; the first name as stored.
   EXPECT_EQ(names(), "JOHN|Smith" + std::string(15, ' ') + "|JOHN SMITH" + std::string(15, ' '));
 
   ASSERT_EQ(read_pcbuser(), 0);
-  EXPECT_EQ(session.routine_name, "read.pcbuser");
-  EXPECT_EQ(session.security_level, 200);  // a byte, 0 to 255
-  EXPECT_EQ(session.times_on, -2);          // widened with its sign
-  EXPECT_EQ(session.page_length, 25);
-  EXPECT_EQ(session.uploads, 300);
-  EXPECT_EQ(session.downloads, -1);
+  EXPECT_EQ(session().routine_name, "read.pcbuser");
+  EXPECT_EQ(session().security_level, 200);  // a byte, 0 to 255
+  EXPECT_EQ(session().times_on, -2);          // widened with its sign
+  EXPECT_EQ(session().page_length, 25);
+  EXPECT_EQ(session().uploads, 300);
+  EXPECT_EQ(session().downloads, -1);
   EXPECT_EQ(hw::free_file_number(), 1);
 }
 
@@ -572,26 +572,26 @@ TEST_F(PcboardTest, SysFields) {
     std::string expected;
   };
   auto local_and_speeds = [] {
-    return num(session.local_mode) + " " + num(session.port_baud) + " " + num(session.caller_baud);
+    return num(session().local_mode) + " " + num(session().port_baud) + " " + num(session().caller_baud);
   };
   const Case cases[] = {
       {"connect speed Local", 18, "Local", local_and_speeds, "1 777 888"},
       {"port speed LOCAL", 13, "LOCAL", local_and_speeds, "1 777 888"},
-      {"node byte 0", 111, std::string(1, '\0'), [] { return num(session.node_number); }, "1"},
-      {"node byte 200", 111, std::string(1, '\xc8'), [] { return num(session.node_number); }, "200"},
+      {"node byte 0", 111, std::string(1, '\0'), [] { return num(session().node_number); }, "1"},
+      {"node byte 200", 111, std::string(1, '\xc8'), [] { return num(session().node_number); }, "200"},
       {"no Y leaves ANSI as it was", 11, "N", ansi, "7"},
-      {"port character 0", 125, "0", [] { return num(session.com_port); }, "0"},
-      {"port character binary", 125, std::string(1, '\0'), [] { return num(session.com_port); }, "0"},
+      {"port character 0", 125, "0", [] { return num(session().com_port); }, "0"},
+      {"port character binary", 125, std::string(1, '\0'), [] { return num(session().com_port); }, "0"},
       {"a one-word name fills the field", 84, "CHER" + std::string(21, ' '), names,
        "CHER|" + std::string(20, ' ') + "|CHER" + std::string(21, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fresh.new_run();
-    session.drop_dir = door.dir().substr(0, door.dir().size() - 1);
-    session.port_baud = 777;
-    session.caller_baud = 888;
-    session.ansi_mode = 7;
+    session().drop_dir = door.dir().substr(0, door.dir().size() - 1);
+    session().port_baud = 777;
+    session().caller_baud = 888;
+    session().ansi_mode = 7;
     std::string record = pcboard_sys();
     put(record, c.offset, c.bytes);
     sys(record);
@@ -606,8 +606,8 @@ TEST_F(PcboardTest, LocalCallerOnANamedPortStaysLocal) {
   put(record, 125, "2");
   sys(record);
   ASSERT_EQ(read_pcbsys(), 0);
-  EXPECT_EQ(session.local_mode, 1);
-  EXPECT_EQ(session.com_port, 2);
+  EXPECT_EQ(session().local_mode, 1);
+  EXPECT_EQ(session().com_port, 2);
 }
 
 TEST_F(PcboardTest, UserRecordIsFoundByItsNumber) {
@@ -619,16 +619,16 @@ TEST_F(PcboardTest, UserRecordIsFoundByItsNumber) {
   for (const Case& c : {Case{1, 0, 10}, Case{2, 0, 20}, Case{3, 0, 200}, Case{4, 0, 40}, Case{5, 1, -1},
                         Case{0, 1, -1}, Case{-1, 1, -1}, Case{32767, 1, -1}}) {
     SCOPED_TRACE("record " + num(c.record));
-    session.security_level = -1;
-    session.user_record = c.record;
+    session().security_level = -1;
+    session().user_record = c.record;
     EXPECT_EQ(read_pcbuser(), c.result);
-    EXPECT_EQ(session.security_level, c.security);
+    EXPECT_EQ(session().security_level, c.security);
   }
 }
 
 TEST_F(PcboardTest, PartOfARecordAtTheEndIsNoRecord) {
   door.write("USERS", user_record(10, 1, 20, 2, 3) + std::string(399, ' '));
-  session.user_record = 2;
+  session().user_record = 2;
   EXPECT_EQ(read_pcbuser(), 1);
 }
 
@@ -639,9 +639,9 @@ TEST_F(PcboardTest, FilesAreFoundWhateverTheCaseOfTheirNames) {
   std::filesystem::rename(door.path("USERS"), door.path("users"));
   door.write("pcboard.sys", pcboard_sys());
   ASSERT_EQ(read_pcbsys(), 0);
-  EXPECT_EQ(session.user_record, 3);
+  EXPECT_EQ(session().user_record, 3);
   ASSERT_EQ(read_pcbuser(), 0);
-  EXPECT_EQ(session.security_level, 200);
+  EXPECT_EQ(session().security_level, 200);
 }
 
 TEST_F(PcboardTest, MissingAndShortFiles) {
@@ -650,14 +650,14 @@ TEST_F(PcboardTest, MissingAndShortFiles) {
   // Too short for the port character at offset 125.
   sys(pcboard_sys().substr(0, 125));
   EXPECT_EQ(error_of(read_pcbsys), 62);
-  EXPECT_EQ(session.routine_name, "read.pcbsys");
+  EXPECT_EQ(session().routine_name, "read.pcbsys");
   sys(pcboard_sys().substr(0, 126));
   EXPECT_EQ(error_of(read_pcbsys), 0);
 
-  session.user_record = 1;
+  session().user_record = 1;
   door.write("PCBOARD.DAT", joined(std::vector<std::string>(28, "setting")));
   EXPECT_EQ(error_of(read_pcbuser), 62);
-  EXPECT_EQ(session.routine_name, "read.pcbuser");
+  EXPECT_EQ(session().routine_name, "read.pcbuser");
   std::filesystem::remove(door.path("PCBOARD.DAT"));
   EXPECT_EQ(error_of(read_pcbuser), 53);
   // A user file that is not there is a failed read, not an error.
@@ -684,7 +684,7 @@ TEST_F(PcboardTest, BinaryGarbageIsReadOrFailsCleanly) {
     int error = error_of(read_pcbsys);
     EXPECT_TRUE(error == 0 || error == 6) << "round " << round << " gave error " << error;
     door.write("USERS", garbage(1000));
-    session.user_record = static_cast<int16_t>(round - 2);
+    session().user_record = static_cast<int16_t>(round - 2);
     EXPECT_EQ(error_of(read_pcbuser), 0);
   }
   door.write("PCBOARD.DAT", garbage(4096));
@@ -712,8 +712,8 @@ TEST_F(PcboardTest, ASpeedIsTheNumberBeforeAnyJunk) {
     put(record, 18, c.connect);
     sys(record);
     EXPECT_EQ(error_of(read_pcbsys), 0);
-    EXPECT_EQ(session.port_baud, c.port_baud);
-    EXPECT_EQ(session.caller_baud, c.caller_baud);
+    EXPECT_EQ(session().port_baud, c.port_baud);
+    EXPECT_EQ(session().caller_baud, c.caller_baud);
   }
 }
 

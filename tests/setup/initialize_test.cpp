@@ -92,8 +92,8 @@ TEST_F(InitializeTest, NoConfigurationFile) {
   unsetenv("DALVANE");
   EXPECT_EQ(start_with_environment("NODE=1"), "ended");
   EXPECT_EQ(screen(), "\n\nDALVANE.INI not found!  Run DALVSET.EXE to create file.");
-  EXPECT_EQ(session.config_path, "");
-  EXPECT_EQ(session.local_mode, 1);
+  EXPECT_EQ(session().config_path, "");
+  EXPECT_EQ(session().local_mode, 1);
 
   for (std::string dalvane : {std::string(), door.path("NONE.INI"), door.dir()}) {
     SCOPED_TRACE("DALVANE=" + dalvane);
@@ -101,7 +101,7 @@ TEST_F(InitializeTest, NoConfigurationFile) {
     setenv("DALVANE", dalvane.c_str(), 1);
     EXPECT_EQ(start_with_environment("NODE=1"), "ended");
     EXPECT_EQ(screen(), "\n\nDALVANE.INI not found!  Run DALVSET.EXE to create file.");
-    EXPECT_EQ(session.home_dir, "");
+    EXPECT_EQ(session().home_dir, "");
   }
 }
 
@@ -188,10 +188,10 @@ TEST_F(InitializeTest, ErrorsWhileReadingAreReportedUnderTheReader) {
   lines.resize(20);
   door.write("DOOR.SYS", joined(lines));
   EXPECT_EQ(start("NODE=1"), "error 62");
-  EXPECT_EQ(session.routine_name, "read.doorsys");
+  EXPECT_EQ(session().routine_name, "read.doorsys");
   door.write("DORINFO1.DEF", "ONE LINE\r\n");
   EXPECT_EQ(start("NODE=2"), "error 62");
-  EXPECT_EQ(session.routine_name, "initialize");
+  EXPECT_EQ(session().routine_name, "initialize");
 }
 
 TEST_F(InitializeTest, TheWholeProgramLogsAReadingError) {
@@ -228,7 +228,7 @@ TEST_F(InitializeTest, KeysAnywhereInAnyCaseAndTheLaterLineWins) {
     ini_with(c.config);
     door_sys();
     ASSERT_EQ(start("NODE=1"), "returned");
-    EXPECT_EQ(session.bbs_name + "/" + session.bbs_type + "/" + session.drop_dir, c.expected);
+    EXPECT_EQ(session().bbs_name + "/" + session().bbs_type + "/" + session().drop_dir, c.expected);
   }
 }
 
@@ -236,24 +236,24 @@ TEST_F(InitializeTest, LowerCaseLocalTypeStillReadsTheDropFile) {
   ini_with({"BBS TYPE=local"});
   door_sys();
   ASSERT_EQ(start("NODE=1"), "returned");
-  EXPECT_EQ(session.first_name, "John");
-  EXPECT_EQ(session.local_mode, 1);  // COM0:, a caller at the board
+  EXPECT_EQ(session().first_name, "John");
+  EXPECT_EQ(session().local_mode, 1);  // COM0:, a caller at the board
 }
 
 TEST_F(InitializeTest, ConfigurationLineEndsAndDamage) {
   std::string text = "BBS NAME=Test Board\rNODES=1\nNODE1=" + door.path("DOOR.SYS") + "\r\nBBS TYPE=LOCAL";
   door.write("DALVANE.INI", text);
   ASSERT_EQ(start("NODE=1"), "returned");
-  EXPECT_EQ(session.bbs_name, "Test Board");
-  EXPECT_EQ(session.bbs_type, "LOCAL");
-  EXPECT_EQ(session.node_count, 1);
+  EXPECT_EQ(session().bbs_name, "Test Board");
+  EXPECT_EQ(session().bbs_type, "LOCAL");
+  EXPECT_EQ(session().node_count, 1);
 
   Lines lines = board();
   lines.push_back("BBS NAME=" + std::string(20000, 'B'));
   ini(lines);
   door_sys();
   ASSERT_EQ(start("NODE=1"), "returned");
-  EXPECT_EQ(session.bbs_name.size(), 20000u);
+  EXPECT_EQ(session().bbs_name.size(), 20000u);
 
   door.write("DALVANE.INI", "");
   EXPECT_EQ(start("NODE=1"), "ended");
@@ -287,12 +287,12 @@ TEST_F(InitializeTest, LocalSessions) {
     SCOPED_TRACE(c.what);
     ini_with(c.config);
     ASSERT_EQ(start(c.command), "returned");
-    EXPECT_EQ(session.node_number, c.node);
-    EXPECT_EQ(session.bbs_type, "LOCAL");
-    EXPECT_EQ(session.local_mode, 1);
-    EXPECT_EQ(session.ansi_mode, c.ansi);
-    EXPECT_EQ(session.user_name, "");  // no drop file is read
-    EXPECT_EQ(session.minutes_granted, 0);
+    EXPECT_EQ(session().node_number, c.node);
+    EXPECT_EQ(session().bbs_type, "LOCAL");
+    EXPECT_EQ(session().local_mode, 1);
+    EXPECT_EQ(session().ansi_mode, c.ansi);
+    EXPECT_EQ(session().user_name, "");  // no drop file is read
+    EXPECT_EQ(session().minutes_granted, 0);
     EXPECT_EQ(harness.row(24), std::string(80, ' '));  // no status line
   }
 }
@@ -301,20 +301,20 @@ TEST_F(InitializeTest, WhatTheSessionHoldsOnReturn) {
   ini(board());
   door_sys();
   ASSERT_EQ(start("NODE=1"), "returned");
-  EXPECT_EQ(session.routine_name, "read.doorsys");
-  EXPECT_EQ(session.config_path, door.ini_path());
-  EXPECT_EQ(session.home_dir, door.dir());
-  EXPECT_EQ(session.drop_dir + "/", door.dir());
-  EXPECT_EQ(session.node_count, 4);
-  EXPECT_EQ(session.node_number, 2);  // from line 4 of DOOR.SYS
-  EXPECT_EQ(session.crlf, "\r\n");
-  EXPECT_EQ(session.warn_text, "\r\nYou have less than 5 minutes left!\r\n\r\n");
-  EXPECT_EQ(session.expired_text, "\r\n\r\nYour time has expired...\r\n");
-  EXPECT_EQ(session.ansi_cls, "\x1b[0m\x1b[2J");
-  EXPECT_EQ(session.start_clock, "12:00");
-  EXPECT_EQ(session.start_seconds, classic_reading(hw::LocalTime{1992, 8, 25, 12, 0, 0}));
-  EXPECT_EQ(session.time_warning, TimeWarning::NotArmed);
-  EXPECT_EQ(session.ansi_mode, 1);  // GR on line 20
+  EXPECT_EQ(session().routine_name, "read.doorsys");
+  EXPECT_EQ(session().config_path, door.ini_path());
+  EXPECT_EQ(session().home_dir, door.dir());
+  EXPECT_EQ(session().drop_dir + "/", door.dir());
+  EXPECT_EQ(session().node_count, 4);
+  EXPECT_EQ(session().node_number, 2);  // from line 4 of DOOR.SYS
+  EXPECT_EQ(session().crlf, "\r\n");
+  EXPECT_EQ(session().warn_text, "\r\nYou have less than 5 minutes left!\r\n\r\n");
+  EXPECT_EQ(session().expired_text, "\r\n\r\nYour time has expired...\r\n");
+  EXPECT_EQ(session().ansi_cls, "\x1b[0m\x1b[2J");
+  EXPECT_EQ(session().start_clock, "12:00");
+  EXPECT_EQ(session().start_seconds, classic_reading(hw::LocalTime{1992, 8, 25, 12, 0, 0}));
+  EXPECT_EQ(session().time_warning, TimeWarning::NotArmed);
+  EXPECT_EQ(session().ansi_mode, 1);  // GR on line 20
   // The configuration file is open from its first line for the game's keys.
   ASSERT_TRUE(hw::file_is_open(1));
   std::string line;
@@ -356,10 +356,10 @@ TEST_F(InitializeTest, ReaderIsChosenByTheExactDropName) {
     ini_with({"NODE1=" + c.node_line});
     if (!c.bytes.empty()) door.write(c.file, c.bytes);
     ASSERT_EQ(start("NODE=1 " + c.command), "returned");
-    EXPECT_EQ(session.first_name, c.first_name);
-    EXPECT_EQ(session.local_mode, 1);
+    EXPECT_EQ(session().first_name, c.first_name);
+    EXPECT_EQ(session().local_mode, 1);
   }
-  EXPECT_EQ(session.security_level, 90);  // the PCBoard user record 3
+  EXPECT_EQ(session().security_level, 90);  // the PCBoard user record 3
 }
 
 // DALVANE.INI names DOOR.SYS; a board on Linux wrote door.sys. The name in
@@ -369,7 +369,7 @@ TEST_F(InitializeTest, ADropFileIsFoundWhateverTheCaseOfItsNameOnTheDisk) {
   ini(board());
   door.write("door.sys", joined(edited("DOOR.SYS", {{1, "COM0:"}, {2, "0"}, {10, "LOWER CASE"}})));
   ASSERT_EQ(start("NODE=1"), "returned");
-  EXPECT_EQ(session.user_name, "LOWER CASE");
+  EXPECT_EQ(session().user_name, "LOWER CASE");
 
   door.write("Door.Sys", joined(edited("DOOR.SYS", {{1, "COM0:"}, {2, "0"}})));
   EXPECT_EQ(start("NODE=1"), "ended");
@@ -399,8 +399,8 @@ TEST_F(InitializeTest, LockAndBaudOfTheNodeTheDropFileNames) {
     ini_with(c.config);
     door_sys({{1, "COM0:"}, {2, "2400"}, {4, "2"}, {5, "N"}});
     ASSERT_EQ(start("NODE=1"), "returned");
-    EXPECT_EQ(session.node_number, 2);
-    EXPECT_EQ(session.port_baud, c.port_baud);
+    EXPECT_EQ(session().node_number, 2);
+    EXPECT_EQ(session().port_baud, c.port_baud);
   }
 }
 
@@ -441,9 +441,9 @@ TEST_F(RemoteStart, PortSettingsAsTheDriverGetsThem) {
     SCOPED_TRACE(c.what);
     hw::CommDriver case_driver;
     ASSERT_EQ(start_on(c.port, c.config), "returned") << screen();
-    EXPECT_EQ(session.local_mode, 0);
-    EXPECT_EQ(session.port_irq, c.irq);
-    EXPECT_EQ(session.port_base, static_cast<int32_t>(c.base));
+    EXPECT_EQ(session().local_mode, 0);
+    EXPECT_EQ(session().port_irq, c.irq);
+    EXPECT_EQ(session().port_base, static_cast<int32_t>(c.base));
     ASSERT_TRUE(hw::comm_is_open());
     EXPECT_EQ(hw::comm_settings().port_index, c.port - 1);
     EXPECT_EQ(hw::comm_settings().irq, c.irq);
@@ -455,15 +455,15 @@ TEST_F(RemoteStart, PortSettingsAsTheDriverGetsThem) {
 
 TEST_F(RemoteStart, LockedSpeedProgramsThePort) {
   ASSERT_EQ(start_on(1, {"NODE2 LOCK=LOCKED", "NODE2 BAUD=38400"}), "returned");
-  EXPECT_EQ(session.caller_baud, 2400);
-  EXPECT_EQ(session.port_baud, 38400);
+  EXPECT_EQ(session().caller_baud, 2400);
+  EXPECT_EQ(session().port_baud, 38400);
   EXPECT_EQ(hw::comm_settings().speed, 38400u);
   EXPECT_EQ(hw::comm_settings().divisor, 3);
 }
 
 TEST_F(RemoteStart, SpeedBeyondTheDriversRangeRunsAtItsFastest) {
   ASSERT_EQ(start_on(1, {"NODE2 LOCK=LOCKED", "NODE2 BAUD=115200"}), "returned");
-  EXPECT_EQ(session.port_baud, 115200);
+  EXPECT_EQ(session().port_baud, 115200);
   EXPECT_EQ(hw::comm_settings().divisor, 1);
 }
 

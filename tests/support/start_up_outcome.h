@@ -20,7 +20,7 @@ namespace testing_support {
 // " at set-up" when the error ended the start-up.
 inline std::string start_up_outcome(FreshDoor& fresh, const std::string& command, const std::string& door_title) {
   fresh.new_run();
-  session.door_title = door_title;
+  session().door_title = door_title;
   try {
     initialize(read_switches(command));
     return "returned";

@@ -18,7 +18,7 @@ std::string scratch_dir() {
 }
 
 std::string session_summary() {
-  const Session& s = session;
+  const Session& s = session();
   std::ostringstream o;
   o << "node " << s.node_number << " of " << s.node_count << "\ncom " << s.com_port << " local " << s.local_mode
     << " baud " << s.caller_baud << "/" << s.port_baud << " irq " << s.port_irq << " base " << s.port_base << "\n";

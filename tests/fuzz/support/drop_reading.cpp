@@ -20,8 +20,8 @@ struct Reading {
 // drop directory known.
 Reading read_once(const std::string& name, const DropReader& reader, std::string_view bytes) {
   testing_support::DoorHarness world;  // a program just started, undone when the reading ends
-  session.routine_name = "initialize";
-  session.drop_dir = scratch_dir();
+  session().routine_name = "initialize";
+  session().drop_dir = scratch_dir();
   scratch_door().write(name, std::string(bytes));
 
   Reading r;

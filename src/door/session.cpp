@@ -1,3 +1,0 @@
-#include "door/session.h"
-
-Session session;
