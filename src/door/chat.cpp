@@ -77,7 +77,8 @@ void greet() {
   ansi_print(ansi::kBrightCyan);
   // The replaced name stays for the rest of the run (the shell notice uses it).
   if (session().sysop_name.empty()) session().sysop_name = " the Sysop...";
-  color_print(session().crlf + session().crlf + "Hi, This is " + session().sysop_name + session().crlf, kBell, kEndLine);
+  color_print(session().crlf + session().crlf + "Hi, This is " + session().sysop_name + session().crlf, kBell,
+              kEndLine);
 }
 
 // The sysop's burst, in bright green. poll_key serves the modem first, so a

@@ -61,8 +61,8 @@ int32_t seconds_between(int32_t earlier, int32_t later) {
 }
 
 void keep_call_clock() {
-  time_state().kept_call_clock =
-      TimeState::CallClock{session().start_seconds, session().start_clock, session().time_adjust, session().time_warning};
+  time_state().kept_call_clock = TimeState::CallClock{session().start_seconds, session().start_clock,
+                                                      session().time_adjust, session().time_warning};
 }
 
 void start_call_clock() {

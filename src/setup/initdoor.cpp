@@ -435,7 +435,8 @@ void attach_line(const Settings& s) {
                      number_text(session().com_port) + "\r\n";
   if (session().port_irq != 0) text += "\r\nIRQ LINE     =" + number_text(session().port_irq) + "\r\n";
   if (session().port_base != 0)
-    text += "\r\nBASE ADDRESS = " + hex_text(session().port_base) + " (" + std::to_string(session().port_base) + ")\r\n";
+    text +=
+        "\r\nBASE ADDRESS = " + hex_text(session().port_base) + " (" + std::to_string(session().port_base) + ")\r\n";
   // The likeliest cause today: a board that gives its doors the caller on
   // standard I/O, whose drop file names a port all the same.
   text += "\r\nA board that runs its doors on standard I/O needs STDIO\r\non the door's command line.\r\n";

@@ -14,8 +14,9 @@ void check_caller(const HandedLine& handed) {
   FUZZ_CHECK(session().ansi_mode == 0 || session().ansi_mode == 1, "ANSI mode is neither on nor off");
   FUZZ_CHECK(session().page_length == 23, "the page length is not a screen of the text window");
   // A time line over a day's minutes is seconds; one of a day or less, minutes.
-  FUZZ_CHECK(handed.seconds_left == 0 ? session().minutes_granted <= 1440
-                                      : handed.seconds_left > 1440 && session().minutes_granted == handed.seconds_left / 60,
+  FUZZ_CHECK(handed.seconds_left == 0
+                 ? session().minutes_granted <= 1440
+                 : handed.seconds_left > 1440 && session().minutes_granted == handed.seconds_left / 60,
              "the time left was taken as neither minutes nor seconds");
 }
 

@@ -37,8 +37,9 @@ void check_sys(const std::string& outcome, size_t sys_size) {
                                                                          std::to_string(sys_size) + " bytes: " + outcome);
   FUZZ_CHECK(fuzz::no_file_open(), "PCBOARD.SYS was left open");
   if (outcome != "returned 0") return;
-  FUZZ_CHECK(session().node_number >= 1 && session().node_number <= 255, "node " + std::to_string(session().node_number));
-  FUZZ_CHECK(!session().local_mode || session().local_mode, "local mode is neither on nor off");
+  FUZZ_CHECK(session().node_number >= 1 && session().node_number <= 255,
+             "node " + std::to_string(session().node_number));
+  FUZZ_CHECK(session().local_mode == 0 || session().local_mode == 1, "local mode is neither on nor off");
 }
 
 void check_user(const std::string& outcome, int64_t user_file_size) {

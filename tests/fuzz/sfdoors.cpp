@@ -8,7 +8,7 @@ namespace {
 
 // What the reader made of a file it read.
 void check_caller() {
-  FUZZ_CHECK(!session().local_mode || session().local_mode, "local mode is neither on nor off");
+  FUZZ_CHECK(session().local_mode == 0 || session().local_mode == 1, "local mode is neither on nor off");
   FUZZ_CHECK(session().caller_baud != 0 || session().local_mode, "a caller at speed 0 is not local");
   FUZZ_CHECK(session().ansi_mode == 0 || session().ansi_mode == 1, "ANSI mode is neither on nor off");
   FUZZ_CHECK(session().page_length == 23, "the page length is not a screen of the text window");
