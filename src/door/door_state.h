@@ -76,8 +76,9 @@ class DoorState : public InForce<DoorState> {
   // door's own (a test stands in for it).
   explicit DoorState(DoorCall call = {}, const ShellTerminal* shell_terminal = nullptr);
 
-  // The call, for the run that follows this one.
-  DoorCall hand_on() { return std::move(call); }
+  // The call, for the run that follows this one: with the call's clock
+  // kept from this run's session (start, time_adjust, the warning's state).
+  DoorCall hand_on();
 
   Session session;
   DoorCall call;

@@ -60,11 +60,6 @@ int32_t seconds_between(int32_t earlier, int32_t later) {
   return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
 }
 
-void keep_call_clock() {
-  time_state().kept_call_clock = TimeState::CallClock{session().start_seconds, session().start_clock,
-                                                      session().time_adjust, session().time_warning};
-}
-
 void start_call_clock() {
   std::optional<TimeState::CallClock>& kept_call_clock = time_state().kept_call_clock;
   if (!kept_call_clock) {

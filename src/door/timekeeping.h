@@ -21,11 +21,11 @@ int32_t classic_reading(const hw::LocalTime& t);
 int32_t seconds_between(int32_t earlier, int32_t later);
 
 // The call's clock outlives the restart after the editor: the program starts
-// over, the caller's time does not. keep_call_clock takes it from the session
-// before the restart; start_call_clock, at start-up, starts a new call's
-// clock or puts back the one kept (start time, the sysop's and the credits'
-// minutes in time_adjust, the five-minute warning's state).
-void keep_call_clock();
+// over, the caller's time does not. The run before the restart keeps it from
+// its session as it hands the call on (DoorState::hand_on); start_call_clock,
+// at start-up, starts a new call's clock or puts back the one kept (start
+// time, the sysop's and the credits' minutes in time_adjust, the five-minute
+// warning's state).
 void start_call_clock();
 
 void WAIT(int16_t seconds);

@@ -50,8 +50,7 @@ class Run : public InForce<Run> {
  public:
   explicit Run(const RunChoices& choices = {}, RunCall call = {});
 
-  // What the next run takes over: the call's clock is kept from the session
-  // (keep_call_clock) and everything of the call moved out.
+  // What the next run takes over, moved out of this one.
   RunCall hand_on();
 
   const RunChoices choices;

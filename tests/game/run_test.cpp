@@ -33,8 +33,8 @@ TEST(RunTest, ARunInsideAnotherStandsInForItAndHandsBack) {
   EXPECT_TRUE(setup_state().reach.switches.local);
 }
 
-// What the restart hands on, and only that: the call's clock as
-// keep_call_clock keeps it, the sysop's note, the caller's keys not yet taken.
+// What the restart hands on, and only that: the call's clock, the sysop's
+// note, the caller's keys not yet taken.
 TEST(RunTest, TheNextRunTakesTheCallAndNothingElse) {
   testing_support::FreshDoor fresh;
   session().start_seconds = 1000;
