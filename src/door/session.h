@@ -95,5 +95,7 @@ struct Session {
   std::string ansi_cls;
 };
 
-// session() itself, with the door state that holds the record.
-#include "door/door_state.h"  // IWYU pragma: export
+// session() comes with the door state that holds the record. Included here,
+// after the record, since the door state holds one: either header may be
+// included first.
+#include "door/door_state.h"
