@@ -7,15 +7,15 @@
 #include "door/session.h"
 #include "game/game.h"
 #include "game/run.h"
-#include "support/fresh_door.h"
 #include "hw/host/errors.h"
 #include "setup/initdoor.h"
 #include "setup/switches.h"
+#include "support/fresh_door.h"
 
 namespace testing_support {
 
-// In a new run with the door's title set, the start-up on the command
-// line: "returned"; "ended" when it ended as a door that could not start
+// In a new run of the test's door with the door's title set, the start-up
+// on the command line: "returned"; "ended" when it ended as a door that could not start
 // (exit status 1), else "ended with <status>"; "error <number>", with
 // " at set-up" when the error ended the start-up.
 inline std::string start_up_outcome(FreshDoor& fresh, const std::string& command, const std::string& door_title) {
