@@ -35,7 +35,7 @@ bool CursorReportFilter::is_answer(EscapeStep step) const {
 }
 
 CursorReportFilter::CursorReportFilter(std::unique_ptr<Line> inner)
-    : inner_(std::move(inner)), armed_until_(clock().monotonic_seconds() + kLateAnswerSeconds) {}
+    : LineFilter(std::move(inner)), armed_until_(clock().monotonic_seconds() + kLateAnswerSeconds) {}
 
 bool CursorReportFilter::armed() const { return !answered() && clock().monotonic_seconds() < armed_until_; }
 

@@ -15,21 +15,11 @@
 
 namespace hw {
 
-class CursorReportFilter : public Line {
+class CursorReportFilter : public LineFilter {
  public:
   explicit CursorReportFilter(std::unique_ptr<Line> inner);
 
-  int fd() const override { return inner_->fd(); }
-
-  int output_fd() const override { return inner_->output_fd(); }
-
-  size_t unsent() const override { return inner_->unsent(); }
-
-  bool send_more() override { return inner_->send_more(); }
-  bool send(std::string_view bytes) override { return inner_->send(bytes); }
   long receive(uint8_t* buf, size_t max) override;
-  bool carrier() override { return inner_->carrier(); }
-  void release() override { inner_->release(); }
 
   // One answer is taken out; after it, or once the filter has been in place
   // for kLateAnswerSeconds, bytes pass untouched.
@@ -51,7 +41,6 @@ class CursorReportFilter : public Line {
   bool is_answer(EscapeStep step) const;
   void release_held();
 
-  std::unique_ptr<Line> inner_;
   double armed_until_;
   std::string held_;    // may be the start of the answer
   Sequence sequence_;   // what held_ is, read so far

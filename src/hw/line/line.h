@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,27 @@ class Line {
   virtual bool carrier_after_wait(bool hung_up) { return !hung_up && carrier(); }
   // Lets go of the line without hanging up, so the BBS keeps the call.
   virtual void release() = 0;
+};
+
+// A filter that stands in front of another line: everything goes on to the
+// line behind it except what the filter itself changes (what it receives, at
+// the least), so a filter in front of a serial line still lets that line
+// answer for its own carrier and its own unsent bytes.
+class LineFilter : public Line {
+ public:
+  explicit LineFilter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+
+  int fd() const override { return inner_->fd(); }
+  int output_fd() const override { return inner_->output_fd(); }
+  bool send(std::string_view bytes) override { return inner_->send(bytes); }
+  size_t unsent() const override { return inner_->unsent(); }
+  bool send_more() override { return inner_->send_more(); }
+  bool carrier() override { return inner_->carrier(); }
+  bool carrier_after_wait(bool hung_up) override { return inner_->carrier_after_wait(hung_up); }
+  void release() override { inner_->release(); }
+
+ protected:
+  std::unique_ptr<Line> inner_;
 };
 
 // For the filters that stand in front of a line: the bytes they have made

@@ -30,22 +30,11 @@
 
 namespace hw {
 
-class StdioKeysFilter : public Line {
+class StdioKeysFilter : public LineFilter {
  public:
-  explicit StdioKeysFilter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit StdioKeysFilter(std::unique_ptr<Line> inner) : LineFilter(std::move(inner)) {}
 
-  int fd() const override { return inner_->fd(); }
-
-  int output_fd() const override { return inner_->output_fd(); }
-
-  size_t unsent() const override { return inner_->unsent(); }
-
-  bool send_more() override { return inner_->send_more(); }
-  bool send(std::string_view bytes) override { return inner_->send(bytes); }
   long receive(uint8_t* buf, size_t max) override;
-  bool carrier() override { return inner_->carrier(); }
-  bool carrier_after_wait(bool hung_up) override { return inner_->carrier_after_wait(hung_up); }
-  void release() override { inner_->release(); }
 
   // A board passes one subnegotiation on within milliseconds; a caller's
   // next key comes later than this.
@@ -63,7 +52,6 @@ class StdioKeysFilter : public Line {
   bool drop_leftover(uint8_t byte, double after);
   void take_line_end_or_key(uint8_t byte);
 
-  std::unique_ptr<Line> inner_;
   std::string keys_;  // for the door, not taken yet
   bool after_cr_ = false;
   Leftover leftover_ = Leftover::None;

@@ -67,10 +67,10 @@ class SubnegotiationStripper {
   State state_ = State::Data;
 };
 
-class TelnetFilter : public Line {
+class TelnetFilter : public LineFilter {
  public:
   explicit TelnetFilter(std::unique_ptr<Line> inner)
-      : inner_(std::move(inner)), telnet_(telnet_init(kOptions, on_event, 0, this)) {
+      : LineFilter(std::move(inner)), telnet_(telnet_init(kOptions, on_event, 0, this)) {
     if (!telnet_) failed_ = true;
   }
   ~TelnetFilter() override {
@@ -85,14 +85,6 @@ class TelnetFilter : public Line {
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
     return send_encoded();
   }
-
-  int fd() const override { return inner_->fd(); }
-
-  int output_fd() const override { return inner_->output_fd(); }
-
-  size_t unsent() const override { return inner_->unsent(); }
-
-  bool send_more() override { return inner_->send_more(); }
 
   bool send(std::string_view bytes) override {
     if (failed_) return false;
@@ -124,7 +116,6 @@ class TelnetFilter : public Line {
 
   bool carrier() override { return !failed_ && inner_->carrier(); }
   bool carrier_after_wait(bool hung_up) override { return !failed_ && inner_->carrier_after_wait(hung_up); }
-  void release() override { inner_->release(); }
 
  private:
   static void on_event(telnet_t*, telnet_event_t* ev, void* user_data) {
@@ -172,7 +163,6 @@ class TelnetFilter : public Line {
     return !failed_;
   }
 
-  std::unique_ptr<Line> inner_;
   SubnegotiationStripper stripper_;
   std::string stripped_;
   telnet_t* telnet_;

@@ -12,28 +12,17 @@
 
 namespace hw {
 
-class Utf8Filter : public Line {
+class Utf8Filter : public LineFilter {
  public:
-  explicit Utf8Filter(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit Utf8Filter(std::unique_ptr<Line> inner) : LineFilter(std::move(inner)) {}
 
-  int fd() const override { return inner_->fd(); }
-
-  int output_fd() const override { return inner_->output_fd(); }
-
-  size_t unsent() const override { return inner_->unsent(); }
-
-  bool send_more() override { return inner_->send_more(); }
   bool send(std::string_view bytes) override;
   long receive(uint8_t* buf, size_t max) override;
-  bool carrier() override { return inner_->carrier(); }
-  bool carrier_after_wait(bool hung_up) override { return inner_->carrier_after_wait(hung_up); }
-  void release() override { inner_->release(); }
 
  private:
   void decode(uint8_t byte);
   void finish(char32_t ch);
 
-  std::unique_ptr<Line> inner_;
   std::string keys_;   // decoded, not taken yet
   char32_t partial_ = 0;  // a character whose bytes are still coming
   int missing_ = 0;       // continuation bytes it still needs
