@@ -5,7 +5,7 @@
 //
 // The classic routines take no context (SENDTEXT, poll_key, GETTIME, ...),
 // so they reach the state of the run in force: the DoorState made last and
-// not yet gone (door/in_force.h).
+// not yet gone (hw/host/in_force.h).
 //
 // What outlives the restart after the editor is kept apart, in DoorCall: the
 // restarted run is made from the call of the run before it, and from nothing
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "door/caller_keys.h"
-#include "door/in_force.h"
+#include "hw/host/in_force.h"
 #include "door/output.h"
 #include "door/session.h"
 
@@ -70,7 +70,7 @@ struct DoorCall {
   TimeState time;
 };
 
-class DoorState : public InForce<DoorState> {
+class DoorState : public hw::InForce<DoorState> {
  public:
   // shell_terminal: the terminal the sysop's shell borrows; nullptr for the
   // door's own (a test stands in for it).

@@ -242,7 +242,7 @@ int run_door(const Switches& switches, std::optional<Run>& run, const RunChoices
   RunCall call;
   for (;;) {
     // The run before goes first: the new one then stands in for what was in
-    // force before both (door/in_force.h).
+    // force before both (hw/host/in_force.h).
     run.reset();
     run.emplace(choices, std::move(call));
     hw::close_all_files();

@@ -1,6 +1,6 @@
 // One run of the door: one pass of the program from its entry to its end, or
 // to the restart after the editor. A Run owns the state of every layer for
-// its pass, and each part is in force while the Run lives (door/in_force.h):
+// its pass, and each part is in force while the Run lives (hw/host/in_force.h):
 //
 //   door   DoorState   the session record, the caller's keys, the door's and
 //                      the call's clocks, the status line's clock, ...
@@ -29,7 +29,7 @@
 #include <random>
 
 #include "door/door_state.h"
-#include "door/in_force.h"
+#include "hw/host/in_force.h"
 #include "quizdb/game_state.h"
 #include "setup/setup_state.h"
 #include "setup/switches.h"
@@ -46,7 +46,7 @@ struct RunCall {
   bool told_what_cannot_be_written = false;
 };
 
-class Run : public InForce<Run> {
+class Run : public hw::InForce<Run> {
  public:
   explicit Run(const RunChoices& choices = {}, RunCall call = {});
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/in_force.h"
+#include "hw/host/in_force.h"
 #include "quizdb/questions.h"
 
 struct GameState {
@@ -36,8 +36,8 @@ struct GameState {
 };
 
 // The quiz's part of a run (game/run.h), in force as the run's door state is
-// (door/in_force.h).
-class QuizState : public InForce<QuizState> {
+// (hw/host/in_force.h).
+class QuizState : public hw::InForce<QuizState> {
  public:
   GameState game;
   // The question file open_question_file opened, which the editor opens

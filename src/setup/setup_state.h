@@ -1,9 +1,9 @@
 // The start-up's part of a run (game/run.h), in force as the run's door
-// state is (door/in_force.h): what initialize learns that the door needs
+// state is (hw/host/in_force.h): what initialize learns that the door needs
 // again when it cannot start.
 #pragma once
 
-#include "door/in_force.h"
+#include "hw/host/in_force.h"
 #include "setup/dropfiles.h"
 #include "setup/switches.h"
 
@@ -14,7 +14,7 @@ struct CallerReach {
   HandedLine handed;
 };
 
-class SetupState : public InForce<SetupState> {
+class SetupState : public hw::InForce<SetupState> {
  public:
   CallerReach reach;
 };

@@ -10,9 +10,6 @@
 namespace hw {
 namespace {
 
-// The console the classic verbs act on: the innermost one alive.
-Console* console_in_force = nullptr;
-
 // Asking the keyboard for a key is a system call (the terminal, the watch
 // socket). While the door is busy (a caller's flood, long output) it asks at
 // most this often, and reads the clock for it only every so many calls;
@@ -22,13 +19,10 @@ constexpr int kCallsBetweenClockReads = 64;
 
 }  // namespace
 
-Console::Console(Keyboard* keyboard, ScreenView* view) : outer_(console_in_force) {
+Console::Console(Keyboard* keyboard, ScreenView* view) {
   use_keyboard(keyboard);
   use_view(view);
-  console_in_force = this;
 }
-
-Console::~Console() { console_in_force = outer_; }
 
 void Console::use_keyboard(Keyboard* k) { keyboard_ = k ? k : &no_keyboard_; }
 
@@ -89,11 +83,12 @@ int Console::key_ready() {
 }
 
 Console& console() {
-  if (console_in_force == nullptr) {
+  Console* in_force = Console::in_force_or_null();
+  if (in_force == nullptr) {
     std::fputs("trovell: the local console was used with none in force\n", stderr);
     std::abort();
   }
-  return *console_in_force;
+  return *in_force;
 }
 
 Screen& local_screen() { return console().screen(); }

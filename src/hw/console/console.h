@@ -14,6 +14,7 @@
 
 #include "hw/console/keyboard.h"
 #include "hw/console/screen.h"
+#include "hw/host/in_force.h"
 
 void CLEARWINDOW();
 void CLEARALL();
@@ -44,12 +45,9 @@ class ScreenView {
 // (none: no local keyboard, nothing shows the screen). Made, it is the
 // console in force; destroyed, it puts back the one that was in force before
 // it, so a test's console may stand inside another's.
-class Console {
+class Console : public InForce<Console> {
  public:
   explicit Console(Keyboard* keyboard = nullptr, ScreenView* view = nullptr);
-  ~Console();
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
 
   Screen& screen() { return screen_; }
   // SENDTEXT's local half: writes in the text window, scrolling it.
@@ -76,7 +74,6 @@ class Console {
  private:
   void keep_cursor_in_window();
 
-  Console* outer_;  // in force before this one
   Screen screen_;
   NoKeyboard no_keyboard_;
   Keyboard* keyboard_ = &no_keyboard_;

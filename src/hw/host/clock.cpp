@@ -16,21 +16,15 @@ constexpr int kMostWatches = 8;
 // The host's clock, for every run: it keeps nothing, so it is a constant.
 constexpr SystemClock system_clock;
 
-// The clock of the program's making that is in force; nullptr while none is.
-// The one pointer the classic verbs' clock (TIMER, GETTIME, the waits) is
-// reached by.
-Clock* clock_in_force = nullptr;
-
 }  // namespace
-
-ClockInForce::ClockInForce() : previous_(clock_in_force) { clock_in_force = this; }
-ClockInForce::~ClockInForce() {
-  if (clock_in_force == this) clock_in_force = previous_;
-}
 
 // The system clock is constant only in that it keeps nothing: none of its
 // calls changes it.
-Clock& clock() { return clock_in_force ? *clock_in_force : const_cast<SystemClock&>(system_clock); }
+Clock& clock() {
+  ClockInForce* made = ClockInForce::in_force_or_null();
+  if (made) return *made;
+  return const_cast<SystemClock&>(system_clock);
+}
 
 LocalTime SystemClock::local_now() {
   std::time_t now = std::time(nullptr);

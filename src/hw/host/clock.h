@@ -10,6 +10,8 @@
 
 #include <span>
 
+#include "hw/host/in_force.h"
+
 namespace hw {
 
 struct LocalTime {
@@ -64,16 +66,7 @@ class SystemClock final : public Clock {
 
 // A clock of the program's making (a test's): in force from its making until
 // it goes, when the one in force before is back.
-class ClockInForce : public Clock {
- public:
-  ClockInForce();
-  virtual ~ClockInForce();
-  ClockInForce(const ClockInForce&) = delete;
-  ClockInForce& operator=(const ClockInForce&) = delete;
-
- private:
-  Clock* previous_;
-};
+class ClockInForce : public Clock, public InForce<ClockInForce> {};
 
 // The clock in force: the ClockInForce made last that has not gone yet,
 // else the system clock.

@@ -28,30 +28,27 @@ struct OpenFile {
   bool eof = false;
 };
 
-// The table the numbered verbs use: the innermost FileTable alive.
-FileTable* table_in_force = nullptr;
-
 }  // namespace
 
 struct FileTable::Entries {
   std::map<int, OpenFile> open;
 };
 
-FileTable::FileTable() : entries_(std::make_unique<Entries>()), outer_(table_in_force) { table_in_force = this; }
+FileTable::FileTable() : entries_(std::make_unique<Entries>()) {}
 
 FileTable::~FileTable() {
   for (auto& [n, f] : entries_->open) ::close(f.fd);
-  table_in_force = outer_;
 }
 
 namespace {
 
 std::map<int, OpenFile>& table() {
-  if (table_in_force == nullptr) {
+  FileTable* in_force = FileTable::in_force_or_null();
+  if (in_force == nullptr) {
     std::fputs("trovell: a file was used by number with no file table in force\n", stderr);
     std::abort();
   }
-  return table_in_force->entries().open;
+  return in_force->entries().open;
 }
 
 bool parent_missing(const std::string& path) {

@@ -12,23 +12,22 @@
 #include <string>
 #include <string_view>
 
+#include "hw/host/in_force.h"
+
 namespace hw {
 
 // Made, it is the table in force; destroyed, it closes what is still open in
 // it and puts back the one in force before it.
-class FileTable {
+class FileTable : public InForce<FileTable> {
  public:
   FileTable();
   ~FileTable();
-  FileTable(const FileTable&) = delete;
-  FileTable& operator=(const FileTable&) = delete;
 
   struct Entries;  // the open files by number, known to files.cpp alone
   Entries& entries() { return *entries_; }
 
  private:
   std::unique_ptr<Entries> entries_;
-  FileTable* outer_;
 };
 
 enum class FileMode {

@@ -58,11 +58,7 @@ namespace {
 
 using Driver = CommDriver::State;
 
-// The driver made last and not gone yet: the one pointer the classic verbs
-// reach the line by.
-CommDriver* driver_in_force = nullptr;
-
-Driver& driver() { return driver_in_force->state(); }
+Driver& driver() { return CommDriver::in_force().state(); }
 
 int used() {
   Driver& d = driver();
@@ -388,11 +384,10 @@ void comm_skip(int count) {
   d.read_pos = (d.read_pos + count) % kReceiveBufferSize;
 }
 
-CommDriver::CommDriver() : state_(std::make_unique<State>()), previous_(driver_in_force) { driver_in_force = this; }
+CommDriver::CommDriver() : state_(std::make_unique<State>()) {}
 
 CommDriver::~CommDriver() {
   if (state_->line) state_->line->release();
-  if (driver_in_force == this) driver_in_force = previous_;
 }
 
 }  // namespace hw

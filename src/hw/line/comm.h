@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "hw/host/clock.h"
+#include "hw/host/in_force.h"
 #include "hw/line/line.h"
 
 namespace hw {
@@ -33,19 +34,16 @@ constexpr int kReceiveBufferSize = 1200;
 // verbs below reach until it goes, and then the one made before it is back
 // (drivers are made and go in nested scopes). Going, it lets go of its line
 // without hanging up, so the board keeps the call.
-class CommDriver {
+class CommDriver : public InForce<CommDriver> {
  public:
   CommDriver();
   ~CommDriver();
-  CommDriver(const CommDriver&) = delete;
-  CommDriver& operator=(const CommDriver&) = delete;
 
   struct State;
   State& state() { return *state_; }
 
  private:
   std::unique_ptr<State> state_;
-  CommDriver* previous_;
 };
 
 }  // namespace hw

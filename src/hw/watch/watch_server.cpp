@@ -488,23 +488,14 @@ bool WatchServer::present() const {
 
 // ------------------------------------------------------------ the door's hooks
 
-namespace {
-
-// The watch the door's hooks act on: the innermost DoorWatch alive.
-DoorWatch* watch_in_force = nullptr;
-
-}  // namespace
-
-DoorWatch::DoorWatch() : outer_(watch_in_force) { watch_in_force = this; }
-
 // On exit() or a crash this never runs: the way-out handlers remove the
 // socket themselves (remove_socket_on_every_way_out).
 DoorWatch::~DoorWatch() {
   stop_watch();
-  watch_in_force = outer_;
 }
 
 std::string start_watch(const std::string& door_dir, const WatchedNode& node, bool remote) {
+  DoorWatch* watch_in_force = DoorWatch::in_force_or_null();
   if (watch_in_force == nullptr) return {};
   WatchServer& server = watch_in_force->server();
   // The restart after the editor is the same call: its watchers stay, and
@@ -526,6 +517,7 @@ std::string start_watch(const std::string& door_dir, const WatchedNode& node, bo
 }
 
 void stop_watch() {
+  DoorWatch* watch_in_force = DoorWatch::in_force_or_null();
   if (watch_in_force == nullptr) return;
   WatchServer& server = watch_in_force->server();
   if (!server.listening()) return;
@@ -539,6 +531,7 @@ void stop_watch() {
 }
 
 bool key_came_from_watcher() {
+  DoorWatch* watch_in_force = DoorWatch::in_force_or_null();
   if (watch_in_force == nullptr) return false;
   WatchServer& server = watch_in_force->server();
   return server.listening() && server.last_key_from_watcher();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hw/console/console.h"
+#include "hw/host/in_force.h"
 #include "hw/watch/watch_protocol.h"
 
 namespace hw {
@@ -132,18 +133,14 @@ class WatchServer : public ScreenView, public Keyboard {
 // The door's watch socket for one program run, restarts included: made by
 // run_door, it is the watch in force, which the door's hooks below act on;
 // destroyed, it stops watching and puts back the one before.
-class DoorWatch {
+class DoorWatch : public InForce<DoorWatch> {
  public:
-  DoorWatch();
   ~DoorWatch();
-  DoorWatch(const DoorWatch&) = delete;
-  DoorWatch& operator=(const DoorWatch&) = delete;
 
   WatchServer& server() { return server_; }
 
  private:
   WatchServer server_;
-  DoorWatch* outer_;
 };
 
 // The door's hooks, on the watch in force. Offers the local screen of a
